@@ -1,0 +1,169 @@
+// The console program, run in-process with its streams swapped for buffers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DossierTemporaire.h"
+#include "ServeurTest.h"
+#include "cli/Console.h"
+
+namespace {
+
+const std::string kValide = "<?xml version=\"1.0\"?>\n<note><a/></note>\n";
+const std::string kNoteDTD = "<!ELEMENT note (a)>\n<!ELEMENT a EMPTY>\n";
+const std::string kNoteDTDValide =
+    "<?xml version=\"1.0\"?>\n<!DOCTYPE note SYSTEM \"note.dtd\">\n<note><a/></note>\n";
+const std::string kNoteDTDValideEncodee =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE note SYSTEM \"note.dtd\">\n"
+    "<note><a/></note>\n";
+const std::string kNoteDTDInvalide =
+    "<?xml version=\"1.0\"?>\n<!DOCTYPE note SYSTEM \"note.dtd\">\n<note>\n<b/>\n</note>\n";
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  ConsoleTest() { std::filesystem::create_directories(dossier.Chemin() + "prog"); }
+
+  int Executer(const std::vector<std::string>& arguments) {
+    sortie.str("");
+    erreurs.str("");
+    marbelune::EnvironnementConsole environnement;
+    environnement.cheminProgramme = dossier.Chemin() + "prog/marbelune-cli";
+    return marbelune::ExecuterConsole(arguments, sortie, erreurs, environnement);
+  }
+
+  DossierTemporaire dossier;
+  std::ostringstream sortie;
+  std::ostringstream erreurs;
+};
+
+TEST_F(ConsoleTest, AideEtVersion) {
+  EXPECT_EQ(Executer({"--version"}), 0);
+  EXPECT_EQ(sortie.str(), "Marbelune 1.6\n");
+  EXPECT_EQ(Executer({"--help"}), 0);
+  EXPECT_NE(sortie.str().find("Usage : marbelune-cli"), std::string::npos);
+  EXPECT_NE(sortie.str().find("libxml2"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, ErreursDUsage) {
+  const std::vector<std::vector<std::string>> cas = {
+      {},
+      {"--inconnue", "a.xml"},
+      {"--analyseur"},
+      {"--analyseur", "msxml", "a.xml"},
+      {"--sans-semantique", "--recursif", "a.xml"},
+      {"--dtd-locales", "a.xml"},  // no "http" folder beside this program
+  };
+  for (const auto& arguments : cas) {
+    EXPECT_EQ(Executer(arguments), marbelune::kSortieUsage) << ::testing::PrintToString(arguments);
+    EXPECT_FALSE(erreurs.str().empty());
+    EXPECT_TRUE(sortie.str().empty());
+  }
+}
+
+TEST_F(ConsoleTest, CodesDeSortieEtLignesDuRapport) {
+  dossier.Ecrire("note.dtd", kNoteDTD);
+  const std::string valide = dossier.Ecrire("valide.xml", kNoteDTDValide);
+  const std::string invalide = dossier.Ecrire("invalide.xml", kNoteDTDInvalide);
+
+  EXPECT_EQ(Executer({"--sans-semantique", valide}), marbelune::kSortieValide);
+  EXPECT_EQ(sortie.str(), "Le document est grammaticalement valide\n");
+
+  EXPECT_EQ(Executer({"--sans-semantique", valide, invalide}), marbelune::kSortieInvalide);
+  const std::string texte = sortie.str();
+  // The report's CR LF become line ends; the block ends with its separator and a blank line.
+  EXPECT_EQ(texte.find('\r'), std::string::npos);
+  EXPECT_EQ(texte.rfind(invalide + "\n", 0), 0u) << texte;
+  EXPECT_NE(texte.find("\nLine: 4\n<b/>\n" + std::string(64, '_') + "\n\n"), std::string::npos)
+      << texte;
+  EXPECT_NE(texte.find("Il y a 1 document grammaticalement invalide sur 2\n"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, DebugTxtDansLeDossierDuProgramme) {
+  const std::string valide = dossier.Ecrire("v.xml", kValide);
+  EXPECT_EQ(Executer({"--sans-semantique", valide}), 0);
+  EXPECT_EQ(dossier.Lire("prog/debug.txt"), valide + "\r\nFileExists TRUE       " + valide +
+                                                "\r\nLoadFromFile          " + valide + "\r\n" +
+                                                std::string(79, '-') + "\r\n");
+}
+
+TEST_F(ConsoleTest, DocumentsWebSansDTDLocales) {
+  ServeurTest serveur;
+  serveur.serveur.Get("/page.xml", [](const httplib::Request&, httplib::Response& reponse) {
+    reponse.set_content(kNoteDTDValide, "text/xml");
+  });
+  serveur.serveur.Get("/note.dtd", [](const httplib::Request&, httplib::Response& reponse) {
+    reponse.set_content(kNoteDTD, "application/xml-dtd");
+  });
+  serveur.Demarrer();
+  const std::string page = serveur.Adresse("/page.xml");
+  const std::string absente = serveur.Adresse("/absente.xml");
+
+  EXPECT_EQ(Executer({"--sans-semantique", page, absente}), marbelune::kSortieInvalide);
+  EXPECT_EQ(sortie.str().rfind(absente + "\n", 0), 0u) << sortie.str();
+  EXPECT_NE(sortie.str().find("Il y a 1 document grammaticalement invalide sur 2"),
+            std::string::npos);
+  const std::string trace = dossier.Lire("prog/debug.txt");
+  EXPECT_NE(trace.find("LoadFromFile          " + page), std::string::npos);
+  // The load-from-file trace line is written only when the load succeeded.
+  EXPECT_EQ(trace.find("LoadFromFile          " + absente), std::string::npos);
+}
+
+TEST_F(ConsoleTest, DocumentsWebAvecDTDLocales) {
+  std::filesystem::create_directories(dossier.Chemin() + "prog/http");
+  ServeurTest serveur;
+  serveur.serveur.Get("/page.xml", [](const httplib::Request&, httplib::Response& reponse) {
+    reponse.set_content(kNoteDTDValideEncodee, "text/xml; charset=utf-8");
+  });
+  serveur.serveur.Get("/note.dtd", [](const httplib::Request&, httplib::Response& reponse) {
+    reponse.set_content(kNoteDTD, "application/xml-dtd");
+  });
+  serveur.Demarrer();
+  const std::string page = serveur.Adresse("/page.xml");
+  const std::string absente = serveur.Adresse("/absente.xml");
+
+  EXPECT_EQ(Executer({"--sans-semantique", page, absente}), marbelune::kSortieInvalide);
+  const std::string trace = dossier.Lire("prog/debug.txt");
+  EXPECT_NE(trace.find("GET  HTTP/1.1 200 OK  " + page), std::string::npos) << trace;
+  EXPECT_NE(trace.find("GET  HTTP/1.1 404 Not Found  " + absente), std::string::npos) << trace;
+  // The charset of the answer replaced the declaration's: no remark, no finding; the
+  // empty text of the 404 fails to parse.
+  EXPECT_EQ(sortie.str().find(page + "\n"), std::string::npos) << sortie.str();
+  EXPECT_EQ(sortie.str().rfind(absente + "\n", 0), 0u) << sortie.str();
+}
+
+TEST_F(ConsoleTest, AnnulationDonne130) {
+  const std::string a = dossier.Ecrire("a.xml", kValide);
+  const std::string b = dossier.Ecrire("b.xml", kValide);
+  marbelune::EnvironnementConsole environnement;
+  environnement.cheminProgramme = dossier.Chemin() + "prog/marbelune-cli";
+  environnement.annulationDemandee = [] { return true; };
+  EXPECT_EQ(marbelune::ExecuterConsole({"--sans-semantique", a, b}, sortie, erreurs, environnement),
+            marbelune::kSortieAnnule);
+  EXPECT_EQ(sortie.str(), "Le document est grammaticalement valide\n"
+                          "---> Opération annulée par l'utilisateur <---\n");
+}
+
+TEST_F(ConsoleTest, ServeurQuiNeRepondJamaisEstAnnulable) {
+  ServeurTest serveur;
+  std::atomic<bool> fin{false};
+  serveur.serveur.Get("/lent.xml", [&](const httplib::Request&, httplib::Response& reponse) {
+    while (!fin) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    reponse.set_content(kValide, "text/xml");
+  });
+  serveur.Demarrer();
+  marbelune::EnvironnementConsole environnement;
+  environnement.cheminProgramme = dossier.Chemin() + "prog/marbelune-cli";
+  int appels = 0;
+  environnement.annulationDemandee = [&] { return ++appels > 5; };
+  const int code = marbelune::ExecuterConsole(
+      {"--sans-semantique", serveur.Adresse("/lent.xml"), serveur.Adresse("/lent.xml?2")}, sortie,
+      erreurs, environnement);
+  fin = true;
+  EXPECT_EQ(code, marbelune::kSortieAnnule);
+  EXPECT_NE(sortie.str().find("---> Opération annulée par l'utilisateur <---"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,631 @@
+// Where one libxml2 parse finds its DTDs and external entities, in this order: the local
+// DTD copies, the system catalog, our HTTP client, local files; and how their lines read back.
+#include "xml/LibxmlEntites.h"
+
+#include <fcntl.h>
+#include <libxml/catalog.h>
+#include <libxml/encoding.h>
+#include <libxml/globals.h>
+#include <libxml/parserInternals.h>
+#include <libxml/uri.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "http/HttpClient.h"
+#include "validation/Erreur.h"
+
+namespace marbelune {
+namespace {
+
+// Reasons of the failures the adapter finds itself, worded like libxml2's own.
+constexpr const char* kEchecEntite = "failed to load external entity \"";
+constexpr const char* kEstUnDossier = "is a folder";
+constexpr const char* kPasUnFichier = "is not a regular file";
+constexpr const char* kTropGrand = "is too large";
+constexpr const char* kSchemaRefuse = "unsupported address scheme \"";
+constexpr const char* kHoteFichierRefuse = "file address on another host";
+constexpr const char* kSansIdentifiant = "no system identifier";
+constexpr const char* kSansClientHttp = "no HTTP client";
+
+constexpr std::string_view kHttp = "http://";
+
+// The parse whose entities this thread is loading; null outside our parses.
+thread_local ResolveurEntites* resolveurCourant = nullptr;
+// The loader that was in place before ours, for parses that are not ours.
+std::atomic<xmlExternalEntityLoader> chargeurInitial{nullptr};
+std::mutex mutexChargeur;
+
+struct LibererChaineXml {
+  void operator()(xmlChar* chaine) const { xmlFree(chaine); }
+};
+using ChaineXml = std::unique_ptr<xmlChar, LibererChaineXml>;
+
+class Descripteur {
+ public:
+  explicit Descripteur(int fd) : fd_(fd) {}
+  ~Descripteur() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descripteur(const Descripteur&) = delete;
+  Descripteur& operator=(const Descripteur&) = delete;
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+const xmlChar* Xml(const std::string& texte) { return reinterpret_cast<const xmlChar*>(texte.c_str()); }
+std::string ChaineDe(const xmlChar* texte) {
+  return texte == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(texte));
+}
+std::string ChaineDe(const char* texte) { return texte == nullptr ? std::string() : std::string(texte); }
+
+char MinusculeAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool CommenceParSansCasseAscii(std::string_view texte, std::string_view debut) {
+  if (texte.size() < debut.size()) return false;
+  for (std::size_t i = 0; i < debut.size(); ++i) {
+    if (MinusculeAscii(texte[i]) != MinusculeAscii(debut[i])) return false;
+  }
+  return true;
+}
+
+bool EgalSansCasseAscii(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CommenceParSansCasseAscii(a, b);
+}
+
+bool EstHttp(std::string_view adresse) { return CommenceParSansCasseAscii(adresse, kHttp); }
+
+bool NonReserve(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
+}
+
+void AjouterEchappe(std::string& sortie, unsigned char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  sortie += '%';
+  sortie += kHex[c >> 4];
+  sortie += kHex[c & 0x0F];
+}
+
+// A path's bytes as a URI path: "/" and unreserved characters kept, the rest escaped.
+std::string EchapperChemin(std::string_view chemin) {
+  std::string sortie;
+  for (unsigned char c : chemin) {
+    if (NonReserve(c) || c == '/') {
+      sortie += static_cast<char>(c);
+    } else {
+      AjouterEchappe(sortie, c);
+    }
+  }
+  return sortie;
+}
+
+// Escapes what can never stand in a URI, leaving "%" escapes and reserved characters.
+std::string EchapperNonSurs(std::string_view adresse) {
+  std::string sortie;
+  for (unsigned char c : adresse) {
+    if (c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", c) != nullptr) {
+      AjouterEchappe(sortie, c);
+    } else {
+      sortie += static_cast<char>(c);
+    }
+  }
+  return sortie;
+}
+
+int ValeurHex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string DecoderPourcent(std::string_view texte) {
+  std::string sortie;
+  for (std::size_t i = 0; i < texte.size(); ++i) {
+    if (texte[i] == '%' && i + 2 < texte.size() && ValeurHex(texte[i + 1]) >= 0 &&
+        ValeurHex(texte[i + 2]) >= 0) {
+      sortie += static_cast<char>(ValeurHex(texte[i + 1]) * 16 + ValeurHex(texte[i + 2]));
+      i += 2;
+    } else {
+      sortie += texte[i];
+    }
+  }
+  return sortie;
+}
+
+// The scheme of an address in lower case; empty for a plain path.
+std::string Schema(std::string_view adresse) {
+  std::size_t i = 0;
+  while (i < adresse.size() && (std::isalnum(static_cast<unsigned char>(adresse[i])) != 0 ||
+                                ((adresse[i] == '+' || adresse[i] == '-' || adresse[i] == '.') && i > 0))) {
+    ++i;
+  }
+  if (i == 0 || i >= adresse.size() || adresse[i] != ':' ||
+      std::isalpha(static_cast<unsigned char>(adresse[0])) == 0) {
+    return "";
+  }
+  std::string schema(adresse.substr(0, i));
+  for (char& c : schema) c = MinusculeAscii(c);
+  return schema;
+}
+
+std::string_view SansFragment(std::string_view adresse) {
+  return adresse.substr(0, adresse.find_first_of("?#"));
+}
+
+// The path of a file: address; none when it names another host.
+std::optional<std::string> CheminDeUriFichier(std::string_view uri) {
+  std::string_view reste = SansFragment(uri.substr(5));
+  if (reste.substr(0, 2) == "//") {
+    std::size_t finHote = reste.find('/', 2);
+    std::string_view hote = reste.substr(2, finHote == std::string_view::npos ? std::string_view::npos : finHote - 2);
+    if (!hote.empty() && !EgalSansCasseAscii(hote, "localhost")) return std::nullopt;
+    reste = finHote == std::string_view::npos ? std::string_view() : reste.substr(finHote);
+  }
+  return DecoderPourcent(reste);
+}
+
+std::string CheminAbsolu(const std::string& chemin) {
+  std::error_code erreur;
+  std::filesystem::path absolu = std::filesystem::absolute(chemin, erreur);
+  if (erreur) return chemin;
+  return absolu.lexically_normal().string();
+}
+
+std::string DossierAvecSeparateur(const std::string& dossier) {
+  return (dossier.empty() || dossier.back() == '/') ? dossier : dossier + '/';
+}
+
+// How an address shows in a reason: local files by their path.
+std::string Affichage(const std::string& adresse) {
+  if (Schema(adresse) == "file") {
+    if (auto chemin = CheminDeUriFichier(adresse)) return *chemin;
+  }
+  return adresse;
+}
+
+ErreurMarbelune Echec(const std::string& affichage, const std::string& cause) {
+  return ErreurMarbelune(kEchecEntite + affichage + "\": " + cause);
+}
+
+std::string BaseCourante(xmlParserCtxtPtr contexte) {
+  if (contexte->input != nullptr && contexte->input->filename != nullptr) return contexte->input->filename;
+  return ChaineDe(contexte->directory);
+}
+
+// `reference` resolved against `base`; a reference with spaces or non-ASCII bytes is escaped first.
+std::string ConstruireAdresse(const std::string& reference, const std::string& base) {
+  if (reference.empty() || base.empty()) return reference;
+  ChaineXml adresse(xmlBuildURI(Xml(reference), Xml(base)));
+  if (adresse == nullptr) adresse.reset(xmlBuildURI(Xml(EchapperNonSurs(reference)), Xml(base)));
+  return adresse == nullptr ? reference : ChaineDe(adresse.get());
+}
+
+// What the system catalog maps the identifiers to; empty when it knows neither.
+std::string ParCatalogue(const std::string& identifiantPublic, const std::string& adresse) {
+  ChaineXml resolu(xmlCatalogResolve(identifiantPublic.empty() ? nullptr : Xml(identifiantPublic),
+                                     adresse.empty() ? nullptr : Xml(adresse)));
+  if (resolu == nullptr && !adresse.empty()) resolu.reset(xmlCatalogResolveURI(Xml(adresse)));
+  return ChaineDe(resolu.get());
+}
+
+xmlParserInputPtr ResoudreSousEnsemble(void* donnees, const xmlChar* identifiantPublic,
+                                       const xmlChar* identifiantSysteme) {
+  auto* contexte = static_cast<xmlParserCtxtPtr>(donnees);
+  auto* resolveur = static_cast<ResolveurEntites*>(contexte->_private);
+  return resolveur->ChargerSousEnsemble(contexte, reinterpret_cast<const char*>(identifiantPublic),
+                                        reinterpret_cast<const char*>(identifiantSysteme));
+}
+
+xmlParserInputPtr ChargerEntite(const char* adresse, const char* identifiantPublic, xmlParserCtxtPtr contexte) {
+  ResolveurEntites* resolveur = resolveurCourant;
+  if (resolveur != nullptr && (contexte == nullptr || contexte->_private == resolveur)) {
+    return resolveur->Charger(contexte, adresse, identifiantPublic);
+  }
+  xmlExternalEntityLoader initial = chargeurInitial.load();
+  return initial != nullptr ? initial(adresse, identifiantPublic, contexte) : nullptr;
+}
+
+// Puts our loader back in place if other code replaced it since (the loader is one per
+// process); what it replaced then serves the parses that are not ours.
+void AssurerChargeur() {
+  std::lock_guard<std::mutex> verrou(mutexChargeur);
+  xmlExternalEntityLoader actuel = xmlGetExternalEntityLoader();
+  if (actuel == &ChargerEntite) return;
+  chargeurInitial.store(actuel);
+  xmlSetExternalEntityLoader(&ChargerEntite);
+}
+
+// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
+std::string DepuisUtf16(std::string_view octets, bool grandBoutiste) {
+  std::string sortie;
+  auto unite = [&](std::size_t i) {
+    auto a = static_cast<unsigned char>(octets[i]);
+    auto b = static_cast<unsigned char>(octets[i + 1]);
+    return grandBoutiste ? (a << 8 | b) : (b << 8 | a);
+  };
+  auto ajouter = [&sortie](unsigned long point) {
+    if (point < 0x80) {
+      sortie += static_cast<char>(point);
+    } else if (point < 0x800) {
+      sortie += static_cast<char>(0xC0 | (point >> 6));
+      sortie += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+      sortie += static_cast<char>(0xE0 | (point >> 12));
+      sortie += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+      sortie += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+      sortie += static_cast<char>(0xF0 | (point >> 18));
+      sortie += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+      sortie += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+      sortie += static_cast<char>(0x80 | (point & 0x3F));
+    }
+  };
+  for (std::size_t i = 0; i + 1 < octets.size(); i += 2) {
+    unsigned long point = static_cast<unsigned long>(unite(i));
+    if (point >= 0xD800 && point <= 0xDBFF && i + 3 < octets.size()) {
+      auto bas = static_cast<unsigned long>(unite(i + 2));
+      if (bas >= 0xDC00 && bas <= 0xDFFF) {
+        ajouter(0x10000 + ((point - 0xD800) << 10) + (bas - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    ajouter((point >= 0xD800 && point <= 0xDFFF) ? 0xFFFD : point);
+  }
+  return sortie;
+}
+
+// Valid UTF-8 kept; every byte that does not begin a valid sequence becomes U+FFFD.
+std::string Utf8Assaini(std::string_view octets) {
+  std::string sortie;
+  std::size_t i = 0;
+  while (i < octets.size()) {
+    auto c = static_cast<unsigned char>(octets[i]);
+    std::size_t longueur = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
+                                                                    : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    bool valide = longueur > 0 && i + longueur <= octets.size();
+    for (std::size_t k = 1; valide && k < longueur; ++k) {
+      valide = (static_cast<unsigned char>(octets[i + k]) & 0xC0) == 0x80;
+    }
+    if (valide && longueur >= 3) {
+      auto d = static_cast<unsigned char>(octets[i + 1]);
+      valide = !((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) ||
+                 (c == 0xF4 && d > 0x8F));
+    }
+    if (valide) {
+      sortie.append(octets.substr(i, longueur));
+      i += longueur;
+    } else {
+      sortie += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return sortie;
+}
+
+// The encoding named by an XML or text declaration at the start of ASCII-compatible bytes.
+std::string EncodageDeclare(std::string_view octets) {
+  if (octets.substr(0, 5) != "<?xml") return "";
+  std::string_view declaration = octets.substr(0, octets.find("?>"));
+  std::size_t position = declaration.find("encoding");
+  if (position == std::string_view::npos) return "";
+  position = declaration.find_first_of("\"'", position);
+  if (position == std::string_view::npos) return "";
+  std::size_t fin = declaration.find(declaration[position], position + 1);
+  if (fin == std::string_view::npos) return "";
+  return std::string(declaration.substr(position + 1, fin - position - 1));
+}
+
+// Line `numero` of a text, lines ending at LF as libxml2 counts them; its CR LF ending
+// dropped, and cut at any other CR so that the report keeps its three lines.
+std::string_view Ligne(std::string_view texte, long numero) {
+  std::size_t debut = 0;
+  for (long ligne = 1; ligne < numero; ++ligne) {
+    std::size_t fin = texte.find('\n', debut);
+    if (fin == std::string_view::npos) return {};
+    debut = fin + 1;
+  }
+  std::string_view ligne = texte.substr(debut);
+  return ligne.substr(0, ligne.find_first_of("\r\n"));
+}
+
+void IgnorerErreur(void*, xmlErrorPtr) {}
+void IgnorerMessage(void*, const char*, ...) {}
+
+// Bytes in a named encoding to UTF-8 through libxml2's converters; each byte that does
+// not convert becomes U+FFFD.
+std::string DepuisEncodage(std::string_view octets, const std::string& encodage) {
+  if (encodage.empty() || EgalSansCasseAscii(encodage, "UTF-8") || EgalSansCasseAscii(encodage, "UTF8")) {
+    return Utf8Assaini(octets);
+  }
+  DetourErreurs silence(nullptr, nullptr);
+  struct LibererGestionnaire {
+    void operator()(xmlCharEncodingHandler* gestionnaire) const { xmlCharEncCloseFunc(gestionnaire); }
+  };
+  std::unique_ptr<xmlCharEncodingHandler, LibererGestionnaire> gestionnaire(
+      xmlFindCharEncodingHandler(encodage.c_str()));
+  if (gestionnaire == nullptr) return Utf8Assaini(octets);
+  struct LibererTampon {
+    void operator()(xmlBuffer* tampon) const { xmlBufferFree(tampon); }
+  };
+  std::unique_ptr<xmlBuffer, LibererTampon> entree(xmlBufferCreate());
+  std::unique_ptr<xmlBuffer, LibererTampon> sortie(xmlBufferCreate());
+  if (entree == nullptr || sortie == nullptr ||
+      xmlBufferAdd(entree.get(), reinterpret_cast<const xmlChar*>(octets.data()), static_cast<int>(octets.size())) != 0) {
+    return Utf8Assaini(octets);
+  }
+  static const xmlChar kRemplacement[] = {0xEF, 0xBF, 0xBD};
+  while (xmlBufferLength(entree.get()) > 0) {
+    xmlCharEncInFunc(gestionnaire.get(), sortie.get(), entree.get());
+    if (xmlBufferLength(entree.get()) == 0) break;
+    // What is left starts with a byte that does not convert.
+    xmlBufferShrink(entree.get(), 1);
+    xmlBufferAdd(sortie.get(), kRemplacement, sizeof kRemplacement);
+  }
+  return Utf8Assaini(std::string_view(reinterpret_cast<const char*>(xmlBufferContent(sortie.get())),
+                                      static_cast<std::size_t>(xmlBufferLength(sortie.get()))));
+}
+
+}  // namespace
+
+void InitialiserLibxml() {
+  static std::once_flag fait;
+  std::call_once(fait, [] {
+    xmlInitParser();
+    AssurerChargeur();
+  });
+}
+
+ResolveurEntites::ResolveurEntites(const XmlEnvironment& environnement, SignalerEchec signaler)
+    : environnement_(environnement), signaler_(std::move(signaler)) {}
+
+void ResolveurEntites::Brancher(xmlParserCtxtPtr contexte) {
+  contexte_ = contexte;
+  contexte->_private = this;
+  // The DTD hook sees the identifiers as written, before libxml2 makes them an address.
+  contexte->sax->resolveEntity = &ResoudreSousEnsemble;
+}
+
+void ResolveurEntites::RetenirDocument(const std::string& adresse, std::string_view octets) {
+  adresseDocument_ = adresse;
+  textes_[adresse] = octets;
+}
+
+std::optional<std::string_view> ResolveurEntites::Texte(const std::string& adresse) const {
+  auto trouve = textes_.find(adresse.empty() ? adresseDocument_ : adresse);
+  if (trouve == textes_.end()) return std::nullopt;
+  return trouve->second;
+}
+
+xmlParserInputPtr ResolveurEntites::ChargerSousEnsemble(xmlParserCtxtPtr contexte, const char* identifiantPublic,
+                                                        const char* identifiantSysteme) {
+  try {
+    std::string systeme = ChaineDe(identifiantSysteme);
+    // A DOCTYPE rewritten to name the local copy is read from there, whatever the base.
+    std::string dossier = DossierAvecSeparateur(environnement_.dossierDTD);
+    if (!dossier.empty() && systeme.size() > dossier.size() && systeme.compare(0, dossier.size(), dossier) == 0) {
+      return Ouvrir(contexte, LireCopieLocale(systeme));
+    }
+    return Ouvrir(contexte, Trouver(ConstruireAdresse(systeme, BaseCourante(contexte)),
+                                    ChaineDe(identifiantPublic)));
+  } catch (const std::exception& erreur) {
+    signaler_(erreur.what(), contexte);
+  }
+  return nullptr;
+}
+
+xmlParserInputPtr ResolveurEntites::Charger(xmlParserCtxtPtr contexte, const char* adresse,
+                                            const char* identifiantPublic) {
+  try {
+    return Ouvrir(contexte, Trouver(ChaineDe(adresse), ChaineDe(identifiantPublic)));
+  } catch (const std::exception& erreur) {
+    signaler_(erreur.what(), contexte);
+  }
+  return nullptr;
+}
+
+ResolveurEntites::Entite ResolveurEntites::LireCopieLocale(const std::string& chemin) const {
+  Entite entite;
+  std::string raison;
+  if (!LireFichierRegulier(chemin, entite.octets, raison)) throw Echec(chemin, raison);
+  // Known by its web address, so that its own relative references follow the same rules.
+  std::string dossier = DossierAvecSeparateur(environnement_.dossierDTD);
+  entite.adresse = std::string(kHttp) + EchapperChemin(std::string_view(chemin).substr(dossier.size()));
+  return entite;
+}
+
+ResolveurEntites::Entite ResolveurEntites::Trouver(std::string adresse, const std::string& identifiantPublic) const {
+  auto copieLocale = [this](const std::string& web) -> std::optional<std::string> {
+    if (environnement_.dossierDTD.empty() || !EstHttp(web)) return std::nullopt;
+    std::string chemin = DecoderPourcent(SansFragment(std::string_view(web).substr(kHttp.size())));
+    // A path that climbs out of the folder is never a local copy.
+    if (chemin.empty() || ("/" + chemin + "/").find("/../") != std::string::npos) return std::nullopt;
+    chemin = DossierAvecSeparateur(environnement_.dossierDTD) + chemin;
+    struct stat etat {};
+    if (stat(chemin.c_str(), &etat) != 0 || !S_ISREG(etat.st_mode)) return std::nullopt;
+    return chemin;
+  };
+
+  Entite entite;
+  std::string raison;
+  if (auto chemin = copieLocale(adresse)) {
+    if (!LireFichierRegulier(*chemin, entite.octets, raison)) throw Echec(*chemin, raison);
+    entite.adresse = adresse;
+    return entite;
+  }
+  std::string catalogue = ParCatalogue(identifiantPublic, adresse);
+  if (!catalogue.empty()) {
+    adresse = catalogue;
+    if (auto chemin = copieLocale(adresse)) {
+      if (!LireFichierRegulier(*chemin, entite.octets, raison)) throw Echec(*chemin, raison);
+      entite.adresse = adresse;
+      return entite;
+    }
+  }
+  if (adresse.empty()) throw Echec(identifiantPublic, kSansIdentifiant);
+
+  std::string schema = Schema(adresse);
+  if (schema == "http") {
+    adresse = std::string(kHttp) + adresse.substr(kHttp.size());
+    if (environnement_.http == nullptr) throw Echec(adresse, kSansClientHttp);
+    try {
+      entite.octets = environnement_.http->Get(adresse);
+    } catch (const std::exception& erreur) {
+      throw Echec(adresse, erreur.what());
+    }
+    entite.adresse = adresse;
+    return entite;
+  }
+
+  std::string chemin;
+  if (schema == "file") {
+    auto local = CheminDeUriFichier(adresse);
+    if (!local) throw Echec(adresse, kHoteFichierRefuse);
+    chemin = *local;
+    entite.adresse = adresse;
+  } else if (schema.empty()) {
+    chemin = adresse;
+    entite.adresse = UriDeChemin(chemin);
+  } else {
+    throw Echec(adresse, kSchemaRefuse + schema + "\"");
+  }
+  if (!LireFichierRegulier(chemin, entite.octets, raison)) throw Echec(chemin, raison);
+  return entite;
+}
+
+xmlParserInputPtr ResolveurEntites::Ouvrir(xmlParserCtxtPtr contexte, Entite entite) {
+  if (entite.octets.size() > static_cast<std::size_t>(INT_MAX)) throw Echec(Affichage(entite.adresse), kTropGrand);
+  // Kept for the whole parse: the report of an error inside it quotes its line.
+  const std::string& octets = lus_.try_emplace(entite.adresse, std::move(entite.octets)).first->second;
+  textes_.try_emplace(entite.adresse, octets);
+  xmlParserInputBufferPtr tampon =
+      xmlParserInputBufferCreateMem(octets.data(), static_cast<int>(octets.size()), XML_CHAR_ENCODING_NONE);
+  if (tampon == nullptr) throw std::bad_alloc();
+  xmlParserInputPtr entree = xmlNewIOInputStream(contexte, tampon, XML_CHAR_ENCODING_NONE);
+  if (entree == nullptr) {
+    xmlFreeParserInputBuffer(tampon);
+    throw std::bad_alloc();
+  }
+  entree->filename = reinterpret_cast<const char*>(xmlStrdup(Xml(entite.adresse)));
+  // Told when libxml2 frees the input: validity errors inside an external general entity
+  // come without their context, and this says which entity they are in.
+  Ouverture& ouverture = ouvertures_.emplace_back(
+      Ouverture{entite.adresse, contexte != nullptr && contexte != contexte_, true});
+  tampon->context = &ouverture;
+  tampon->closecallback = &Fermer;
+  return entree;
+}
+
+int ResolveurEntites::Fermer(void* ouverture) {
+  static_cast<Ouverture*>(ouverture)->ouverte = false;
+  return 0;
+}
+
+std::optional<std::string> ResolveurEntites::EntiteGeneraleEnCours() const {
+  for (auto ouverture = ouvertures_.rbegin(); ouverture != ouvertures_.rend(); ++ouverture) {
+    if (ouverture->generale && ouverture->ouverte) return ouverture->adresse;
+  }
+  return std::nullopt;
+}
+
+DetourErreurs::DetourErreurs(void* contexte, xmlStructuredErrorFunc recevoir)
+    : structuree_(xmlStructuredError),
+      contexteStructure_(xmlStructuredErrorContext),
+      generique_(xmlGenericError),
+      contexteGenerique_(xmlGenericErrorContext) {
+  xmlSetStructuredErrorFunc(contexte, recevoir != nullptr ? recevoir : &IgnorerErreur);
+  xmlSetGenericErrorFunc(nullptr, &IgnorerMessage);
+}
+
+DetourErreurs::~DetourErreurs() {
+  xmlSetStructuredErrorFunc(contexteStructure_, structuree_);
+  xmlSetGenericErrorFunc(contexteGenerique_, generique_);
+}
+
+PortailEntites::PortailEntites(ResolveurEntites& resolveur) : precedent_(resolveurCourant) {
+  AssurerChargeur();
+  resolveurCourant = &resolveur;
+}
+
+PortailEntites::~PortailEntites() { resolveurCourant = precedent_; }
+
+bool LireFichierRegulier(const std::string& chemin, std::string& octets, std::string& raison) {
+  // O_NONBLOCK: opening a FIFO that nobody writes to must not wait for a writer.
+  Descripteur fichier(open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fichier.Fd() < 0) {
+    raison = std::generic_category().message(errno);
+    return false;
+  }
+  struct stat etat {};
+  if (fstat(fichier.Fd(), &etat) != 0) {
+    raison = std::generic_category().message(errno);
+    return false;
+  }
+  if (S_ISDIR(etat.st_mode)) {
+    raison = kEstUnDossier;
+    return false;
+  }
+  if (!S_ISREG(etat.st_mode)) {
+    raison = kPasUnFichier;
+    return false;
+  }
+  if (etat.st_size > INT_MAX) {
+    raison = kTropGrand;
+    return false;
+  }
+  octets.clear();
+  octets.reserve(static_cast<std::size_t>(etat.st_size));
+  char tampon[65536];
+  for (;;) {
+    ssize_t lus = read(fichier.Fd(), tampon, sizeof tampon);
+    if (lus < 0 && errno == EINTR) continue;
+    if (lus < 0) {
+      raison = std::generic_category().message(errno);
+      return false;
+    }
+    if (lus == 0) break;
+    octets.append(tampon, static_cast<std::size_t>(lus));
+    if (octets.size() > static_cast<std::size_t>(INT_MAX)) {
+      raison = kTropGrand;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string UriDeChemin(const std::string& chemin) { return "file://" + EchapperChemin(CheminAbsolu(chemin)); }
+
+std::string AdresseEchappee(const std::string& adresse) { return EchapperNonSurs(adresse); }
+
+std::string LigneSource(std::string_view texte, long numero) {
+  if (numero < 1) return "";
+  auto debut = [&texte](std::string_view marque) { return texte.substr(0, marque.size()) == marque; };
+  using namespace std::string_view_literals;
+  if (debut("\xFE\xFF"sv)) return std::string(Ligne(DepuisUtf16(texte.substr(2), true), numero));
+  if (debut("\xFF\xFE"sv)) return std::string(Ligne(DepuisUtf16(texte.substr(2), false), numero));
+  if (debut("\0<\0?"sv)) return std::string(Ligne(DepuisUtf16(texte, true), numero));
+  if (debut("<\0?\0"sv)) return std::string(Ligne(DepuisUtf16(texte, false), numero));
+  if (debut("\xEF\xBB\xBF"sv)) return Utf8Assaini(Ligne(texte.substr(3), numero));
+  std::string encodage = EncodageDeclare(texte);
+  // A declaration of UTF-16 over ASCII-compatible bytes is wrong; the bytes say UTF-8.
+  if (CommenceParSansCasseAscii(encodage, "UTF-16") || CommenceParSansCasseAscii(encodage, "UTF16")) encodage.clear();
+  return DepuisEncodage(Ligne(texte, numero), encodage);
+}
+
+}  // namespace marbelune

@@ -1,0 +1,227 @@
+// Entity resolution for the Xerces adapter, in this order: the local DTD copies, the
+// system catalog (libxml2's, so both parsers find the same DTDs), our HTTP client, files.
+#include "xml/XercesEntites.h"
+
+#include <fcntl.h>
+#include <libxml/catalog.h>
+#include <libxml/xmlmemory.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "http/HttpClient.h"
+#include "xml/XercesAdresses.h"
+#include "xml/XercesTexte.h"
+
+namespace marbelune::xerces {
+namespace {
+
+// Causes of a refused entity; they follow Xerces's own message in the report.
+constexpr const char* kEstUnDossier = "is a folder";
+constexpr const char* kPasUnFichier = "is not a regular file";
+constexpr const char* kTropGrand = "is too large";
+constexpr const char* kSchemaRefuse = "address scheme refused: ";
+constexpr const char* kHoteFichierRefuse = "file address on another host";
+constexpr const char* kSansClientHttp = "no HTTP client";
+constexpr const char* kRessourceRefusee = "only DTDs and external entities are read";
+constexpr const char* kSeparateur = ": ";
+
+constexpr XMLCh kUtf16[] = u"UTF-16";
+
+// The largest entity read; Xerces would refuse larger ones anyway.
+constexpr std::size_t kTailleMaximale = INT_MAX;
+
+struct LibererChaineXml {
+  void operator()(xmlChar* chaine) const { xmlFree(chaine); }
+};
+using ChaineXml = std::unique_ptr<xmlChar, LibererChaineXml>;
+
+class Descripteur {
+ public:
+  explicit Descripteur(int fd) : fd_(fd) {}
+  ~Descripteur() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descripteur(const Descripteur&) = delete;
+  Descripteur& operator=(const Descripteur&) = delete;
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+class EchecEntite : public std::runtime_error {
+ public:
+  EchecEntite(const std::string& quoi, const std::string& raison) : std::runtime_error(quoi + kSeparateur + raison) {}
+};
+
+const xmlChar* Xml(const std::string& texte) {
+  return texte.empty() ? nullptr : reinterpret_cast<const xmlChar*>(texte.c_str());
+}
+
+// What the system catalog maps the identifiers to; empty when it knows neither.
+std::string ParCatalogue(const std::string& identifiantPublic, const std::string& adresse) {
+  ChaineXml resolu(xmlCatalogResolve(Xml(identifiantPublic), Xml(adresse)));
+  if (resolu == nullptr && !adresse.empty()) resolu.reset(xmlCatalogResolveURI(Xml(adresse)));
+  return resolu == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(resolu.get()));
+}
+
+bool FichierOrdinaire(const std::string& chemin) {
+  struct stat etat {};
+  return stat(chemin.c_str(), &etat) == 0 && S_ISREG(etat.st_mode);
+}
+
+}  // namespace
+
+ResolveurEntites::ResolveurEntites(const XmlEnvironment& environnement) : environnement_(environnement) {}
+
+xercesc::InputSource* ResolveurEntites::resolveEntity(xercesc::XMLResourceIdentifier* identifiant) {
+  cause_.clear();
+  try {
+    const std::string systeme = VersUtf8(identifiant->getSystemId());
+    if (identifiant->getResourceIdentifierType() != xercesc::XMLResourceIdentifier::ExternalEntity) {
+      throw EchecEntite(systeme, kRessourceRefusee);
+    }
+    // A DOCTYPE rewritten to name the local copy is read from there, whatever the base.
+    const std::string dossier = DossierAvecSeparateur(environnement_.dossierDTD);
+    if (!dossier.empty() && systeme.size() > dossier.size() && systeme.compare(0, dossier.size(), dossier) == 0) {
+      // Known by its web address, so that its own relative references follow the same rules.
+      return Ouvrir(LireFichier(systeme, AdresseDeCopieLocale(systeme, environnement_.dossierDTD)));
+    }
+    return Ouvrir(Trouver(ConstruireAdresse(systeme, VersUtf8(identifiant->getBaseURI())),
+                          VersUtf8(identifiant->getPublicId())));
+  } catch (const std::exception& erreur) {
+    // Xerces reports the refusal at the reference, with this cause appended.
+    cause_ = erreur.what();
+  }
+  return nullptr;
+}
+
+ResolveurEntites::Entite ResolveurEntites::Trouver(std::string adresse, const std::string& identifiantPublic) const {
+  auto copieLocale = [this](const std::string& web) -> std::optional<std::string> {
+    auto chemin = CheminCopieLocale(web, environnement_.dossierDTD);
+    if (!chemin || !FichierOrdinaire(*chemin)) return std::nullopt;
+    return chemin;
+  };
+
+  if (auto chemin = copieLocale(adresse)) return LireFichier(*chemin, adresse);
+  const std::string catalogue = ParCatalogue(identifiantPublic, adresse);
+  if (!catalogue.empty()) {
+    adresse = catalogue;
+    if (auto chemin = copieLocale(adresse)) return LireFichier(*chemin, adresse);
+  }
+
+  const std::string schema = Schema(adresse);
+  if (schema == "http") {
+    adresse = "http://" + adresse.substr(7);
+    if (environnement_.http == nullptr) throw EchecEntite(adresse, kSansClientHttp);
+    Entite entite;
+    try {
+      entite.octets = environnement_.http->Get(adresse);
+    } catch (const std::exception& erreur) {
+      throw EchecEntite(adresse, erreur.what());
+    }
+    entite.adresse = adresse;
+    return entite;
+  }
+  if (schema == "file") {
+    auto chemin = CheminDeUri(adresse);
+    if (!chemin) throw EchecEntite(adresse, kHoteFichierRefuse);
+    return LireFichier(*chemin, adresse);
+  }
+  if (schema.empty()) return LireFichier(adresse, UriDeChemin(adresse));
+  throw EchecEntite(adresse, kSchemaRefuse + schema);
+}
+
+ResolveurEntites::Entite ResolveurEntites::LireFichier(const std::string& chemin, std::string adresse) const {
+  Entite entite;
+  std::string raison;
+  if (!LireFichierOrdinaire(chemin, entite.octets, raison)) throw EchecEntite(chemin, raison);
+  entite.adresse = std::move(adresse);
+  return entite;
+}
+
+xercesc::InputSource* ResolveurEntites::Ouvrir(Entite entite) {
+  // Kept for the whole parse: the report of an error inside the entity quotes its line.
+  const std::string& octets = textes_.try_emplace(entite.adresse, std::move(entite.octets)).first->second;
+  return SourceEnMemoire(octets, entite.adresse).release();
+}
+
+std::string_view ResolveurEntites::RetenirDocument(const std::string& identifiant, std::string octets) {
+  auto& place = textes_[identifiant];
+  place = std::move(octets);
+  return place;
+}
+
+std::optional<std::string_view> ResolveurEntites::Texte(const std::string& identifiant) const {
+  auto trouve = textes_.find(identifiant);
+  if (trouve == textes_.end()) return std::nullopt;
+  return std::string_view(trouve->second);
+}
+
+void ResolveurEntites::Oublier() {
+  textes_.clear();
+  cause_.clear();
+}
+
+std::unique_ptr<xercesc::InputSource> SourceEnMemoire(std::string_view octets, const std::string& identifiant) {
+  const std::u16string systeme = DepuisUtf8(identifiant);
+  auto source = std::make_unique<xercesc::MemBufInputSource>(reinterpret_cast<const XMLByte*>(octets.data()),
+                                                             octets.size(), systeme.c_str(), false);
+  // As libxml2 does: the mark tells the truth when the declaration names another encoding.
+  if (MarqueUtf16(octets)) source->setEncoding(kUtf16);
+  return source;
+}
+
+bool LireFichierOrdinaire(const std::string& chemin, std::string& octets, std::string& raison) {
+  // O_NONBLOCK: opening a FIFO that nobody writes to must not wait for a writer.
+  Descripteur fichier(open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fichier.Fd() < 0) {
+    raison = std::generic_category().message(errno);
+    return false;
+  }
+  struct stat etat {};
+  if (fstat(fichier.Fd(), &etat) != 0) {
+    raison = std::generic_category().message(errno);
+    return false;
+  }
+  if (S_ISDIR(etat.st_mode)) {
+    raison = kEstUnDossier;
+    return false;
+  }
+  if (!S_ISREG(etat.st_mode)) {
+    raison = kPasUnFichier;
+    return false;
+  }
+  if (static_cast<std::size_t>(etat.st_size) > kTailleMaximale) {
+    raison = kTropGrand;
+    return false;
+  }
+  octets.clear();
+  octets.reserve(static_cast<std::size_t>(etat.st_size));
+  char tampon[65536];
+  for (;;) {
+    const ssize_t lus = read(fichier.Fd(), tampon, sizeof tampon);
+    if (lus < 0 && errno == EINTR) continue;
+    if (lus < 0) {
+      raison = std::generic_category().message(errno);
+      return false;
+    }
+    if (lus == 0) break;
+    octets.append(tampon, static_cast<std::size_t>(lus));
+    if (octets.size() > kTailleMaximale) {
+      raison = kTropGrand;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace marbelune::xerces
