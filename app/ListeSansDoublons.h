@@ -5,12 +5,18 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace marbelune {
 
 class ListeSansDoublons {
  public:
+  ListeSansDoublons() = default;
+  // The keys are views into the entries: a copy would point into the original.
+  ListeSansDoublons(const ListeSansDoublons&) = delete;
+  ListeSansDoublons& operator=(const ListeSansDoublons&) = delete;
+
   // False when an equal entry was already there (nothing added).
   bool Ajouter(const std::string& entree);
   bool Contient(const std::string& entree) const;
@@ -24,8 +30,17 @@ class ListeSansDoublons {
   const std::deque<std::string>& Entrees() const { return entrees_; }
 
  private:
+  struct HachageSansCasse {
+    std::size_t operator()(std::string_view texte) const;
+  };
+  struct EgalSansCasse {
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+
   std::deque<std::string> entrees_;
-  std::unordered_set<std::string> cles_;  // entries folded to capitals
+  // Views into `entrees_`: a deque keeps its elements in place as it grows at the back
+  // and shrinks at the front, so no key is copied.
+  std::unordered_set<std::string_view, HachageSansCasse, EgalSansCasse> cles_;
 };
 
 }  // namespace marbelune

@@ -2,6 +2,7 @@
 // the run is cancelled at its first event processing, after the expansion.
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,13 +50,17 @@ int main(int argc, char** argv) {
   frontEnd.Relier(&validateur.EnCours);
   validateur.ListeEntrees.Ajouter(liste);
 
+  // Processor time too: on a loaded machine the wall time says little.
+  const std::clock_t processeurDebut = std::clock();
   const auto debut = std::chrono::steady_clock::now();
   validateur.ValiderListe(validateur.ListeEntrees);
   const double secondes =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+  const double processeur =
+      static_cast<double>(std::clock() - processeurDebut) / CLOCKS_PER_SEC;
 
-  std::printf("expansion de %ld lignes : %.3f s (%zu entrées)\n", lignes, secondes,
-              validateur.ListeEntrees.Taille());
+  std::printf("expansion de %ld lignes : %.3f s (processeur %.3f s, %zu entrées)\n", lignes,
+              secondes, processeur, validateur.ListeEntrees.Taille());
   std::filesystem::remove_all(dossier);
-  return secondes < 1.0 ? 0 : 1;
+  return processeur < 1.0 ? 0 : 1;
 }

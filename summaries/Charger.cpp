@@ -46,7 +46,9 @@ const std::vector<std::string> kExtensionsRecursives = {".xml", ".xsl", ".rss", 
 // A text of more than this many bytes fetched during the examination is analysed as is.
 constexpr std::size_t kTexteRecuMinimal = 2;
 
-bool StatutReussi(int code) { return code >= 200 && code <= 210; }
+bool StatutReussi(int code) {
+  return code >= 200 && code <= 210;
+}
 
 bool DansListe(const std::string& extension, const std::vector<std::string>& liste) {
   for (const std::string& element : liste) {
@@ -114,8 +116,8 @@ void ExaminerWeb(TValidateur& validateur, std::uint8_t& etat, const std::string&
     if (versDocument != 0) {
       if (!avecAncre) {
         const std::string sansRequete = adresse.substr(0, adresse.find('?'));
-        appel.extensionDocument = ExtensionDeDocument(ExtensionAdresse(sansRequete),
-                                                      kExtensionsWeb, validateur.Recursif());
+        appel.extensionDocument = ExtensionDeDocument(ExtensionAdresse(sansRequete), kExtensionsWeb,
+                                                      validateur.Recursif());
       }
       if (avecAncre || appel.extensionDocument) {
         appel.requeteGet = true;
@@ -151,8 +153,8 @@ void ExaminerLocal(TValidateur& validateur, std::uint8_t& etat, const std::strin
   } else if (FichierPresent(adresse)) {
     if (versDocument != 0) {
       if (!avecAncre) {
-        appel.extensionDocument = ExtensionDeDocument(ExtensionAdresse(adresse),
-                                                      kExtensionsLocales, validateur.Recursif());
+        appel.extensionDocument = ExtensionDeDocument(ExtensionAdresse(adresse), kExtensionsLocales,
+                                                      validateur.Recursif());
       }
       if (validateur.Recursif() && (avecAncre || appel.extensionDocument)) {
         validateur.ListeAValider.Ajouter(adresse);
@@ -250,17 +252,17 @@ std::uint8_t TXHTMLResume::Charger(std::string Adresse, std::uint8_t VersDocumen
             validateur.AjouterTrace(kTraceChargement + Adresse);
           }
           document = validateur.NouveauDocument();
-          ChargerTextePrepare(validateur, *document, octets, appel.charset,
-                              Messages.get(), Adresse);
+          ChargerTextePrepare(validateur, *document, octets, appel.charset, Messages.get(),
+                              Adresse);
         } else if ((Etat & EtatDistant) != 0) {
           document = validateur.NouveauDocument();
           document->LoadFromFile(Adresse);
           validateur.AjouterTrace(kTraceChargement + Adresse);
         } else {
           // The bytes go through the same guarded read, so a special file never blocks.
-          std::string octets = LireOctets(Adresse);
+          const std::string octets = LireOctets(Adresse);
           document = validateur.NouveauDocument();
-          document->LoadFromXML(std::move(octets), Adresse);
+          document->LoadFromXML(octets, Adresse);
           validateur.AjouterTrace(kTraceChargement + Adresse);
         }
         Etat |= EtatValide;
@@ -276,7 +278,8 @@ std::uint8_t TXHTMLResume::Charger(std::string Adresse, std::uint8_t VersDocumen
         if (!racine.IsNull()) {
           const std::string nom = racine.Name();
           const std::size_t deuxPoints = nom.find(':');
-          const std::string local = deuxPoints == std::string::npos ? nom : nom.substr(deuxPoints + 1);
+          const std::string local =
+              deuxPoints == std::string::npos ? nom : nom.substr(deuxPoints + 1);
           if (nom == kRacineHtml) {
             CollecterAncres(racine);
           } else if (local == kRacineRdf) {

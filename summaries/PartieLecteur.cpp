@@ -11,8 +11,12 @@ constexpr char kSlash = '/';
 constexpr char kDeuxPoints = ':';
 const std::string kPrefixeReseau = "\\\\";
 
-bool EstLettreAscii(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool EstSeparateur(char c) { return c == kSlash || c == kBackslash; }
+bool EstLettreAscii(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool EstSeparateur(char c) {
+  return c == kSlash || c == kBackslash;
+}
 
 }  // namespace
 

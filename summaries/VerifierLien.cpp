@@ -35,7 +35,9 @@ std::string DebutCaracteres(const std::string& texte, std::size_t n) {
   return texte.substr(0, fin);
 }
 
-bool EstSeparateur(char c) { return c == '/' || c == '\\'; }
+bool EstSeparateur(char c) {
+  return c == '/' || c == '\\';
+}
 
 // The message for a verdict; empty when the link is satisfied.
 const std::string& Libelle(std::uint8_t E, bool avecRequete) {

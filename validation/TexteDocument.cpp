@@ -31,9 +31,9 @@ std::string JoindreLignes(const std::vector<std::string>& lignes) {
   return texte;
 }
 
-void ChargerTextePrepare(const TValidateur& validateur, XmlDocument& document, const std::string& octets,
-                         const std::string& charset, std::vector<std::string>* remarques,
-                         const std::string& adresse) {
+void ChargerTextePrepare(const TValidateur& validateur, XmlDocument& document,
+                         const std::string& octets, const std::string& charset,
+                         std::vector<std::string>* remarques, const std::string& adresse) {
   std::vector<std::string> lignes = LignesDuTexte(octets);
   validateur.PreparerTexte(lignes, charset, remarques);
   document.LoadFromXML(JoindreLignes(lignes), adresse);

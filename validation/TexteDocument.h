@@ -17,8 +17,8 @@ std::vector<std::string> LignesDuTexte(const std::string& octets);
 std::string JoindreLignes(const std::vector<std::string>& lignes);
 // Prepares the lines of `octets` for the local DTD copies (remarks into `remarques`,
 // which may be null) and has `document` parse them, `adresse` being their base.
-void ChargerTextePrepare(const TValidateur& validateur, XmlDocument& document, const std::string& octets,
-                         const std::string& charset, std::vector<std::string>* remarques,
-                         const std::string& adresse);
+void ChargerTextePrepare(const TValidateur& validateur, XmlDocument& document,
+                         const std::string& octets, const std::string& charset,
+                         std::vector<std::string>* remarques, const std::string& adresse);
 
 }  // namespace marbelune

@@ -2,10 +2,8 @@
 // report of a failed load, and the node operations on the tree it builds.
 #include "xml/LibxmlDocument.h"
 
-#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
-#include <libxml/xmlerror.h>
 
 #include <climits>
 #include <new>
@@ -14,6 +12,7 @@
 #include "http/HttpClient.h"
 #include "validation/Erreur.h"
 #include "xml/LibxmlEntites.h"
+#include "xml/LibxmlErreurs.h"
 
 namespace marbelune {
 namespace {
@@ -29,7 +28,6 @@ constexpr const char* kEchecLecture = "failed to load \"";
 constexpr const char* kDocumentTropGrand = "the document is too large";
 constexpr const char* kSansClientHttp = "no HTTP client";
 constexpr const char* kNonBienForme = "the document is not well-formed";
-constexpr const char* kErreurSansMessage = "libxml2 error ";
 
 constexpr std::string_view kHttp = "http://";
 
@@ -48,128 +46,6 @@ std::string ChaineDe(const xmlChar* texte) {
 std::string NomQualifie(const xmlNs* espace, const xmlChar* nom) {
   if (espace != nullptr && espace->prefix != nullptr) return ChaineDe(espace->prefix) + ":" + ChaineDe(nom);
   return ChaineDe(nom);
-}
-
-// The reason on one line: trailing blanks dropped, inner line breaks made blanks, so that
-// the report keeps its three lines.
-std::string Raison(const char* message, int code) {
-  if (message == nullptr) return kErreurSansMessage + std::to_string(code);
-  std::string raison(message);
-  while (!raison.empty() && (raison.back() == '\n' || raison.back() == '\r' || raison.back() == ' ' ||
-                             raison.back() == '\t')) {
-    raison.pop_back();
-  }
-  for (char& c : raison) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return raison;
-}
-
-struct Position {
-  std::string fichier;
-  long ligne = 0;
-  bool connue = false;
-};
-
-// Where a context stands: its current entity, or the one that holds an internal entity.
-Position PositionCourante(xmlParserCtxtPtr contexte) {
-  if (contexte == nullptr) return {};
-  xmlParserInputPtr entree = contexte->input;
-  if (entree != nullptr && entree->filename == nullptr && contexte->inputNr > 1) {
-    entree = contexte->inputTab[contexte->inputNr - 2];
-  }
-  if (entree == nullptr) return {};
-  return {entree->filename == nullptr ? std::string() : std::string(entree->filename), entree->line, true};
-}
-
-// The first error of one parse, which makes the report.
-class JournalErreurs {
- public:
-  // The parse this journal serves: its entities, and its context for errors without a place.
-  void Lier(const ResolveurEntites* resolveur, xmlParserCtxtPtr principal) {
-    resolveur_ = resolveur;
-    principal_ = principal;
-  }
-
-  void Noter(const xmlError& erreur) {
-    if (erreur.level < XML_ERR_ERROR) return;
-    // A document without any DTD is only checked for well-formedness.
-    if (erreur.code == XML_DTD_NO_DTD) return;
-    // The catalog's own files do not concern the document; what it fails to map is
-    // looked for by the other rules.
-    if (erreur.domain == XML_FROM_CATALOG) return;
-    if (erreur.ctxt != nullptr && DomaineDuParseur(erreur.domain) &&
-        static_cast<xmlParserCtxtPtr>(erreur.ctxt)->_private != resolveur_) {
-      return;  // another parse on this thread
-    }
-    Retenir(Raison(erreur.message, erreur.code), Place(erreur));
-  }
-
-  void NoterEchec(const std::string& raison, xmlParserCtxtPtr contexte) {
-    Position position = PositionCourante(contexte);
-    Retenir(raison, position.connue ? position : PositionCourante(principal_));
-  }
-
-  bool Present() const { return present_; }
-
-  std::string Rapport() const {
-    const Position& position = position_.connue ? position_ : secours_;
-    std::string source;
-    if (auto texte = resolveur_->Texte(position.fichier)) source = LigneSource(*texte, position.ligne);
-    return RapportErreurChargement(raison_, position.ligne, source);
-  }
-
- private:
-  // Where an error stands in the entities of the parse; unknown for an encoding failure.
-  Position Place(const xmlError& erreur) const {
-    // A validity error inside an external entity comes without its context, named after
-    // the document, at the line in the entity.
-    if (erreur.ctxt == nullptr && erreur.node != nullptr && erreur.domain == XML_FROM_VALID) {
-      if (auto entite = resolveur_->EntiteGeneraleEnCours()) return {*entite, erreur.line, true};
-    }
-    if (erreur.file != nullptr) return {erreur.file, erreur.line, true};
-    // Without a name, either the document read without a base, or the text of an internal
-    // entity, parsed apart: that one stands where the document refers to it.
-    if (erreur.ctxt != nullptr && erreur.ctxt != principal_ && DomaineDuParseur(erreur.domain)) {
-      return PositionCourante(principal_);
-    }
-    if (erreur.ctxt != nullptr && erreur.line > 0) return {"", erreur.line, true};
-    return {};
-  }
-
-  static bool DomaineDuParseur(int domaine) {
-    return domaine == XML_FROM_PARSER || domaine == XML_FROM_NAMESPACE || domaine == XML_FROM_DTD ||
-           domaine == XML_FROM_IO || domaine == XML_FROM_VALID;
-  }
-
-  void Retenir(const std::string& raison, const Position& position) {
-    if (!present_) {
-      present_ = true;
-      raison_ = raison;
-      position_ = position;
-      // An encoding failure comes without a place: the next error that has one, else
-      // where the parse stood, gives it.
-      if (!position.connue) secours_ = PositionCourante(principal_);
-    } else if (!position_.connue && position.connue) {
-      position_ = position;
-    }
-  }
-
-  const ResolveurEntites* resolveur_ = nullptr;
-  xmlParserCtxtPtr principal_ = nullptr;
-  bool present_ = false;
-  std::string raison_;
-  Position position_;
-  Position secours_;
-};
-
-void RecevoirErreur(void* journal, xmlErrorPtr erreur) {
-  if (erreur == nullptr) return;
-  try {
-    static_cast<JournalErreurs*>(journal)->Noter(*erreur);
-  } catch (...) {
-    // Nothing may cross back into libxml2; a reason lost to memory leaves the fallback report.
-  }
 }
 
 bool EstAdresseWeb(const std::string& texte) { return texte.compare(0, kHttp.size(), kHttp) == 0; }
@@ -276,17 +152,14 @@ void LibxmlDocument::Analyser(const std::string& octets, const std::string& adre
   resolveur.Brancher(contexte.get());
   {
     PortailEntites portail(resolveur);
-    DetourErreurs capture(&journal, &RecevoirErreur);
+    DetourErreurs capture(&journal, &JournalErreurs::Recevoir);
     xmlParseDocument(contexte.get());
   }
   std::unique_ptr<xmlDoc, LibererDocument> document(contexte->myDoc);
   contexte->myDoc = nullptr;
   if (journal.Present()) throw ErreurMarbelune(journal.Rapport());
   if (contexte->wellFormed == 0 || document == nullptr) {
-    Position position = PositionCourante(contexte.get());
-    std::string source;
-    if (auto texte = resolveur.Texte(position.fichier)) source = LigneSource(*texte, position.ligne);
-    throw ErreurMarbelune(RapportErreurChargement(kNonBienForme, position.ligne, source));
+    throw ErreurMarbelune(journal.RapportIci(kNonBienForme));
   }
   document_ = std::move(document);
 }

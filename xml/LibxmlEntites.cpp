@@ -1,11 +1,9 @@
 // Where one libxml2 parse finds its DTDs and external entities, in this order: the local
-// DTD copies, the system catalog, our HTTP client, local files; and how their lines read back.
+// DTD copies, the system catalog, our HTTP client, local files.
 #include "xml/LibxmlEntites.h"
 
 #include <fcntl.h>
 #include <libxml/catalog.h>
-#include <libxml/encoding.h>
-#include <libxml/globals.h>
 #include <libxml/parserInternals.h>
 #include <libxml/uri.h>
 #include <sys/stat.h>
@@ -251,137 +249,6 @@ void AssurerChargeur() {
   xmlSetExternalEntityLoader(&ChargerEntite);
 }
 
-// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
-std::string DepuisUtf16(std::string_view octets, bool grandBoutiste) {
-  std::string sortie;
-  auto unite = [&](std::size_t i) {
-    auto a = static_cast<unsigned char>(octets[i]);
-    auto b = static_cast<unsigned char>(octets[i + 1]);
-    return grandBoutiste ? (a << 8 | b) : (b << 8 | a);
-  };
-  auto ajouter = [&sortie](unsigned long point) {
-    if (point < 0x80) {
-      sortie += static_cast<char>(point);
-    } else if (point < 0x800) {
-      sortie += static_cast<char>(0xC0 | (point >> 6));
-      sortie += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-      sortie += static_cast<char>(0xE0 | (point >> 12));
-      sortie += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-      sortie += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-      sortie += static_cast<char>(0xF0 | (point >> 18));
-      sortie += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-      sortie += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-      sortie += static_cast<char>(0x80 | (point & 0x3F));
-    }
-  };
-  for (std::size_t i = 0; i + 1 < octets.size(); i += 2) {
-    unsigned long point = static_cast<unsigned long>(unite(i));
-    if (point >= 0xD800 && point <= 0xDBFF && i + 3 < octets.size()) {
-      auto bas = static_cast<unsigned long>(unite(i + 2));
-      if (bas >= 0xDC00 && bas <= 0xDFFF) {
-        ajouter(0x10000 + ((point - 0xD800) << 10) + (bas - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    ajouter((point >= 0xD800 && point <= 0xDFFF) ? 0xFFFD : point);
-  }
-  return sortie;
-}
-
-// Valid UTF-8 kept; every byte that does not begin a valid sequence becomes U+FFFD.
-std::string Utf8Assaini(std::string_view octets) {
-  std::string sortie;
-  std::size_t i = 0;
-  while (i < octets.size()) {
-    auto c = static_cast<unsigned char>(octets[i]);
-    std::size_t longueur = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
-                                                                    : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-    bool valide = longueur > 0 && i + longueur <= octets.size();
-    for (std::size_t k = 1; valide && k < longueur; ++k) {
-      valide = (static_cast<unsigned char>(octets[i + k]) & 0xC0) == 0x80;
-    }
-    if (valide && longueur >= 3) {
-      auto d = static_cast<unsigned char>(octets[i + 1]);
-      valide = !((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) ||
-                 (c == 0xF4 && d > 0x8F));
-    }
-    if (valide) {
-      sortie.append(octets.substr(i, longueur));
-      i += longueur;
-    } else {
-      sortie += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return sortie;
-}
-
-// The encoding named by an XML or text declaration at the start of ASCII-compatible bytes.
-std::string EncodageDeclare(std::string_view octets) {
-  if (octets.substr(0, 5) != "<?xml") return "";
-  std::string_view declaration = octets.substr(0, octets.find("?>"));
-  std::size_t position = declaration.find("encoding");
-  if (position == std::string_view::npos) return "";
-  position = declaration.find_first_of("\"'", position);
-  if (position == std::string_view::npos) return "";
-  std::size_t fin = declaration.find(declaration[position], position + 1);
-  if (fin == std::string_view::npos) return "";
-  return std::string(declaration.substr(position + 1, fin - position - 1));
-}
-
-// Line `numero` of a text, lines ending at LF as libxml2 counts them; its CR LF ending
-// dropped, and cut at any other CR so that the report keeps its three lines.
-std::string_view Ligne(std::string_view texte, long numero) {
-  std::size_t debut = 0;
-  for (long ligne = 1; ligne < numero; ++ligne) {
-    std::size_t fin = texte.find('\n', debut);
-    if (fin == std::string_view::npos) return {};
-    debut = fin + 1;
-  }
-  std::string_view ligne = texte.substr(debut);
-  return ligne.substr(0, ligne.find_first_of("\r\n"));
-}
-
-void IgnorerErreur(void*, xmlErrorPtr) {}
-void IgnorerMessage(void*, const char*, ...) {}
-
-// Bytes in a named encoding to UTF-8 through libxml2's converters; each byte that does
-// not convert becomes U+FFFD.
-std::string DepuisEncodage(std::string_view octets, const std::string& encodage) {
-  if (encodage.empty() || EgalSansCasseAscii(encodage, "UTF-8") || EgalSansCasseAscii(encodage, "UTF8")) {
-    return Utf8Assaini(octets);
-  }
-  DetourErreurs silence(nullptr, nullptr);
-  struct LibererGestionnaire {
-    void operator()(xmlCharEncodingHandler* gestionnaire) const { xmlCharEncCloseFunc(gestionnaire); }
-  };
-  std::unique_ptr<xmlCharEncodingHandler, LibererGestionnaire> gestionnaire(
-      xmlFindCharEncodingHandler(encodage.c_str()));
-  if (gestionnaire == nullptr) return Utf8Assaini(octets);
-  struct LibererTampon {
-    void operator()(xmlBuffer* tampon) const { xmlBufferFree(tampon); }
-  };
-  std::unique_ptr<xmlBuffer, LibererTampon> entree(xmlBufferCreate());
-  std::unique_ptr<xmlBuffer, LibererTampon> sortie(xmlBufferCreate());
-  if (entree == nullptr || sortie == nullptr ||
-      xmlBufferAdd(entree.get(), reinterpret_cast<const xmlChar*>(octets.data()), static_cast<int>(octets.size())) != 0) {
-    return Utf8Assaini(octets);
-  }
-  static const xmlChar kRemplacement[] = {0xEF, 0xBF, 0xBD};
-  while (xmlBufferLength(entree.get()) > 0) {
-    xmlCharEncInFunc(gestionnaire.get(), sortie.get(), entree.get());
-    if (xmlBufferLength(entree.get()) == 0) break;
-    // What is left starts with a byte that does not convert.
-    xmlBufferShrink(entree.get(), 1);
-    xmlBufferAdd(sortie.get(), kRemplacement, sizeof kRemplacement);
-  }
-  return Utf8Assaini(std::string_view(reinterpret_cast<const char*>(xmlBufferContent(sortie.get())),
-                                      static_cast<std::size_t>(xmlBufferLength(sortie.get()))));
-}
-
 }  // namespace
 
 void InitialiserLibxml() {
@@ -544,20 +411,6 @@ std::optional<std::string> ResolveurEntites::EntiteGeneraleEnCours() const {
   return std::nullopt;
 }
 
-DetourErreurs::DetourErreurs(void* contexte, xmlStructuredErrorFunc recevoir)
-    : structuree_(xmlStructuredError),
-      contexteStructure_(xmlStructuredErrorContext),
-      generique_(xmlGenericError),
-      contexteGenerique_(xmlGenericErrorContext) {
-  xmlSetStructuredErrorFunc(contexte, recevoir != nullptr ? recevoir : &IgnorerErreur);
-  xmlSetGenericErrorFunc(nullptr, &IgnorerMessage);
-}
-
-DetourErreurs::~DetourErreurs() {
-  xmlSetStructuredErrorFunc(contexteStructure_, structuree_);
-  xmlSetGenericErrorFunc(contexteGenerique_, generique_);
-}
-
 PortailEntites::PortailEntites(ResolveurEntites& resolveur) : precedent_(resolveurCourant) {
   AssurerChargeur();
   resolveurCourant = &resolveur;
@@ -612,20 +465,5 @@ bool LireFichierRegulier(const std::string& chemin, std::string& octets, std::st
 std::string UriDeChemin(const std::string& chemin) { return "file://" + EchapperChemin(CheminAbsolu(chemin)); }
 
 std::string AdresseEchappee(const std::string& adresse) { return EchapperNonSurs(adresse); }
-
-std::string LigneSource(std::string_view texte, long numero) {
-  if (numero < 1) return "";
-  auto debut = [&texte](std::string_view marque) { return texte.substr(0, marque.size()) == marque; };
-  using namespace std::string_view_literals;
-  if (debut("\xFE\xFF"sv)) return std::string(Ligne(DepuisUtf16(texte.substr(2), true), numero));
-  if (debut("\xFF\xFE"sv)) return std::string(Ligne(DepuisUtf16(texte.substr(2), false), numero));
-  if (debut("\0<\0?"sv)) return std::string(Ligne(DepuisUtf16(texte, true), numero));
-  if (debut("<\0?\0"sv)) return std::string(Ligne(DepuisUtf16(texte, false), numero));
-  if (debut("\xEF\xBB\xBF"sv)) return Utf8Assaini(Ligne(texte.substr(3), numero));
-  std::string encodage = EncodageDeclare(texte);
-  // A declaration of UTF-16 over ASCII-compatible bytes is wrong; the bytes say UTF-8.
-  if (CommenceParSansCasseAscii(encodage, "UTF-16") || CommenceParSansCasseAscii(encodage, "UTF16")) encodage.clear();
-  return DepuisEncodage(Ligne(texte, numero), encodage);
-}
 
 }  // namespace marbelune

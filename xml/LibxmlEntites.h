@@ -3,7 +3,6 @@
 #pragma once
 
 #include <libxml/parser.h>
-#include <libxml/xmlerror.h>
 
 #include <functional>
 #include <list>
@@ -85,30 +84,11 @@ class PortailEntites {
   ResolveurEntites* precedent_;
 };
 
-// While alive, libxml2's errors on this thread go to `recevoir` (nowhere when null), never
-// to stderr; the handlers in place before come back after.
-class DetourErreurs {
- public:
-  DetourErreurs(void* contexte, xmlStructuredErrorFunc recevoir);
-  ~DetourErreurs();
-  DetourErreurs(const DetourErreurs&) = delete;
-  DetourErreurs& operator=(const DetourErreurs&) = delete;
-
- private:
-  xmlStructuredErrorFunc structuree_;
-  void* contexteStructure_;
-  xmlGenericErrorFunc generique_;
-  void* contexteGenerique_;
-};
-
 // A file read whole, refused without blocking when it is a folder, a FIFO or a device.
 bool LireFichierRegulier(const std::string& chemin, std::string& octets, std::string& raison);
 // The absolute file:// URI of a path, every byte outside the unreserved set escaped.
 std::string UriDeChemin(const std::string& chemin);
 // An http:// address with its spaces, controls and non-ASCII bytes escaped.
 std::string AdresseEchappee(const std::string& adresse);
-
-// Line `numero` (from 1) of an entity's bytes, decoded to UTF-8, without its line ending.
-std::string LigneSource(std::string_view texte, long numero);
 
 }  // namespace marbelune

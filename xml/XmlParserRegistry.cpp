@@ -2,12 +2,14 @@
 
 #include "validation/Utilitaires.h"
 #include "xml/LibxmlDocument.h"
+#include "xml/XercesDocument.h"
 
 namespace marbelune {
 
 const std::vector<XmlParserEntry>& XmlParsers() {
   static const std::vector<XmlParserEntry> analyseurs = {
       {"libxml2", &CreerDocumentLibxml},
+      {"Xerces-C", &CreerDocumentXerces},
   };
   return analyseurs;
 }

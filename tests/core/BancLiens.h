@@ -3,10 +3,9 @@
 // serves the same site and a few misbehaving addresses.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -35,8 +34,8 @@ class BancLiens : public ::testing::Test {
     fs::create_directories(racine_ / "prog");
     fs::copy(fs::path(MARBELUNE_FIXTURES) / "liens" / "site", racine_ / "site",
              fs::copy_options::recursive);
-    validateur_ = std::make_unique<marbelune::TValidateur>(frontEnd_,
-                                                           (racine_ / "prog" / "marbelune").string());
+    validateur_ = std::make_unique<marbelune::TValidateur>(
+        frontEnd_, (racine_ / "prog" / "marbelune").string());
     validateur_->EnCours = true;
     validateur_->Trace.emplace();
     Options(/*dtdLocales=*/true, /*recursif=*/false, /*liensWeb=*/false, /*cache=*/false);
@@ -108,8 +107,10 @@ class BancLiens : public ::testing::Test {
   }
 
   // An XHTML page whose elements carry the given ids.
-  static std::string PageAvecIds(const std::vector<std::string>& ids, const std::string& langue = "") {
-    std::string texte = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"";
+  static std::string PageAvecIds(const std::vector<std::string>& ids,
+                                 const std::string& langue = "") {
+    std::string texte =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"";
     if (!langue.empty()) texte += " xml:lang=\"" + langue + "\"";
     texte += "><head><title>t</title></head><body>\n";
     for (const std::string& id : ids) texte += "<p id=\"" + id + "\">x</p>\n";

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <deque>
-#include <memory>
-#include <utility>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/ArbreMemoire.h"
 #include "core/BancLiens.h"
 #include "http/CurlClient.h"
 #include "summaries/U_XHTMLresumes.h"
@@ -59,69 +60,6 @@ struct CasCible {
   bool enFile;  // appended to `ListeAValider`
 };
 
-
-// A tree built in memory, to walk shapes that a parser would refuse (very deep).
-class ArbreMemoire : public XmlDocument {
- public:
-  struct Noeud {
-    XmlNodeType type = XmlNodeType::Element;
-    std::string nom;
-    std::vector<std::pair<std::string, std::string>> attributs;
-    std::vector<Noeud*> enfants;
-  };
-
-  ArbreMemoire() : XmlDocument(XmlEnvironment{}) {}
-
-  Noeud* Ajouter(Noeud* parent, const std::string& nom,
-                 std::vector<std::pair<std::string, std::string>> attributs = {},
-                 XmlNodeType type = XmlNodeType::Element) {
-    noeuds_.push_back(Noeud{type, nom, std::move(attributs), {}});
-    Noeud* noeud = &noeuds_.back();
-    if (parent == nullptr) {
-      racine_ = noeud;
-    } else {
-      parent->enfants.push_back(noeud);
-    }
-    return noeud;
-  }
-
-  void LoadFromFile(const std::string&) override {}
-  void LoadFromXML(const std::string&, const std::string&) override {}
-  bool Active() const override { return racine_ != nullptr; }
-  void Close() override {}
-  XmlNode DocumentElement() const override { return Wrap(racine_); }
-  std::string Encoding() const override { return {}; }
-
- protected:
-  static const Noeud& De(void* noeud) { return *static_cast<const Noeud*>(noeud); }
-  XmlNodeType NodeType(void* noeud) const override { return De(noeud).type; }
-  std::string NodeName(void* noeud) const override { return De(noeud).nom; }
-  bool NodeHasAttribute(void* noeud, const std::string& nom) const override {
-    for (const auto& [n, v] : De(noeud).attributs) {
-      if (n == nom) return true;
-    }
-    return false;
-  }
-  std::string NodeAttribute(void* noeud, const std::string& nom) const override {
-    for (const auto& [n, v] : De(noeud).attributs) {
-      if (n == nom) return v;
-    }
-    return {};
-  }
-  std::vector<std::pair<std::string, std::string>> NodeAttributes(void* noeud) const override {
-    return De(noeud).attributs;
-  }
-  std::vector<XmlNode> NodeChildren(void* noeud) const override {
-    std::vector<XmlNode> enfants;
-    for (Noeud* enfant : De(noeud).enfants) enfants.push_back(Wrap(enfant));
-    return enfants;
-  }
-
- private:
-  std::deque<Noeud> noeuds_;
-  Noeud* racine_ = nullptr;
-};
-
 class ChargerTest : public BancLiens {
  protected:
   void Verifier(const CasCible& cas, const std::string& web = "") {
@@ -133,8 +71,9 @@ class ChargerTest : public BancLiens {
     Options(true, cas.recursif, false, false);
     const std::string adresse = Remplacer(cas.adresse, Site(), web);
 
-    const int verdict = liste_->VerifierCible(adresse, cas.ancre, static_cast<std::uint8_t>(cas.versDocument),
-                                              static_cast<std::uint8_t>(cas.absolu), "");
+    const int verdict =
+        liste_->VerifierCible(adresse, cas.ancre, static_cast<std::uint8_t>(cas.versDocument),
+                              static_cast<std::uint8_t>(cas.absolu), "");
     EXPECT_EQ(verdict, cas.verdict);
     EXPECT_EQ(liste_->Obtenir(adresse).Etat, cas.etat);
     ComparerTrace(cas.trace, Trace(), Site(), web);
@@ -154,44 +93,57 @@ TEST_F(ChargerTest, CiblesLocales) {
   const std::string A = "FileExists FALSE      {S}";
   const std::string L = "LoadFromFile          {S}";
   const std::string X = "Erreur                {S}";
+  const std::vector<std::string> page = {E + "page.html", L + "page.html"};
+  const std::vector<std::string> autre = {E + "autre.xml", L + "autre.xml"};
+  const std::vector<std::string> rdf = {E + "ressource.rdf", L + "ressource.rdf"};
+  const std::vector<std::string> notes = {E + "notes.txt", L + "notes.txt", X + "notes.txt [*"};
+  const std::string dossierVu = "DirectoryExists TRUE  {S}";
+  // clang-format off
   const std::vector<CasCible> cas = {
-      {"document sans ancre", "{S}page.html", "", 1, 0, false, 0x39, 0x79, {E + "page.html", L + "page.html"}, false},
-      {"ancre par id", "{S}page.html", "top", 1, 0, false, 0x39, 0x79, {E + "page.html", L + "page.html"}, false},
-      {"ancre sans casse", "{S}page.html", "TOP", 1, 0, false, 0x39, 0x79, {E + "page.html", L + "page.html"}, false},
-      {"ancre par name", "{S}page.html", "bas", 1, 0, false, 0x39, 0x79, {E + "page.html", L + "page.html"}, false},
-      {"id avant name", "{S}page.html", "nom", 1, 0, false, 0x39, 0x39, {E + "page.html", L + "page.html"}, false},
-      {"ancre imbriquée", "{S}page.html", "profond", 1, 0, false, 0x39, 0x79, {E + "page.html", L + "page.html"}, false},
-      {"ancre absente", "{S}page.html", "nulle", 1, 0, false, 0x39, 0x39, {E + "page.html", L + "page.html"}, false},
-      {"document en récursif", "{S}page.html", "", 1, 0, true, 0x39, 0x79, {E + "page.html", L + "page.html"}, true},
-      {"extension en capitales", "{S}MAJ.HTML", "", 1, 0, false, 0x39, 0x79, {E + "MAJ.HTML", L + "MAJ.HTML"}, false},
-      {"sans extension, non XML", "{S}lisezmoi", "", 1, 0, false, 0x19, 0x59,
+      {"document sans ancre",       "{S}page.html", "",        1, 0, false, 0x39, 0x79, page, false},
+      {"ancre par id",              "{S}page.html", "top",     1, 0, false, 0x39, 0x79, page, false},
+      {"ancre sans casse",          "{S}page.html", "TOP",     1, 0, false, 0x39, 0x79, page, false},
+      {"ancre par name",            "{S}page.html", "bas",     1, 0, false, 0x39, 0x79, page, false},
+      {"id avant name",             "{S}page.html", "nom",     1, 0, false, 0x39, 0x39, page, false},
+      {"ancre imbriquée",           "{S}page.html", "profond", 1, 0, false, 0x39, 0x79, page, false},
+      {"ancre absente",             "{S}page.html", "nulle",   1, 0, false, 0x39, 0x39, page, false},
+      {"document en récursif",      "{S}page.html", "",        1, 0, true,  0x39, 0x79, page, true},
+      {"extension en capitales",    "{S}MAJ.HTML",  "",        1, 0, false, 0x39, 0x79,
+       {E + "MAJ.HTML", L + "MAJ.HTML"}, false},
+      {"sans extension, non XML",   "{S}lisezmoi",  "",        1, 0, false, 0x19, 0x59,
        {E + "lisezmoi", L + "lisezmoi", X + "lisezmoi [*"}, false},
-      {"image", "{S}logo.png", "", 0, 0, true, 0x09, 0x49, {E + "logo.png"}, false},
-      {"fichier absent", "{S}absent.html", "", 1, 0, true, 0x01, 0x01, {A + "absent.html"}, false},
-      {"texte avec ancre", "{S}notes.txt", "part", 1, 0, false, 0x19, 0x19,
-       {E + "notes.txt", L + "notes.txt", X + "notes.txt [*"}, false},
-      {"texte avec ancre en récursif", "{S}notes.txt", "part", 1, 0, true, 0x19, 0x19,
-       {E + "notes.txt", L + "notes.txt", X + "notes.txt [*"}, true},
-      {"texte sans ancre", "{S}notes.txt", "", 1, 0, true, 0x09, 0x49, {E + "notes.txt"}, false},
-      {"php local", "{S}page.php", "", 1, 0, true, 0x09, 0x49, {E + "page.php"}, false},
-      {"xml hors récursif", "{S}autre.xml", "", 1, 0, false, 0x09, 0x49, {E + "autre.xml"}, false},
-      {"xml en récursif", "{S}autre.xml", "", 1, 0, true, 0x39, 0x79, {E + "autre.xml", L + "autre.xml"}, true},
-      {"racine sans ancres", "{S}autre.xml", "a1", 1, 0, false, 0x39, 0x39, {E + "autre.xml", L + "autre.xml"}, false},
-      {"rdf:ID", "{S}ressource.rdf", "chose", 1, 0, false, 0x39, 0x79,
-       {E + "ressource.rdf", L + "ressource.rdf"}, false},
-      {"ID sans préfixe sous rdf:RDF", "{S}ressource.rdf", "autre", 1, 0, false, 0x39, 0x39,
-       {E + "ressource.rdf", L + "ressource.rdf"}, false},
-      {"id sous rdf:RDF", "{S}ressource.rdf", "pasuneancre", 1, 0, false, 0x39, 0x39,
-       {E + "ressource.rdf", L + "ressource.rdf"}, false},
-      {"RDF sans préfixe", "{S}nu.rdf", "simple", 1, 0, false, 0x39, 0x79, {E + "nu.rdf", L + "nu.rdf"}, false},
-      {"dossier sans ancre", "{S}sub/", "", 1, 0, true, 0x09, 0x49, {"DirectoryExists TRUE  {S}sub/"}, false},
-      {"dossier avec ancre", "{S}sub/", "ici", 1, 0, true, 0x39, 0x79,
-       {"DirectoryExists TRUE  {S}sub/", E + "sub/index.en.html", L + "sub/index.en.html"}, false},
-      {"dossier sans index", "{S}vide/", "x", 1, 0, false, 0x19, 0x19,
-       {"DirectoryExists TRUE  {S}vide/", A + "vide/" + kIndexEssayes}, false},
-      {"dossier absent", "{S}absent/", "", 1, 0, true, 0x00, 0x00, {"DirectoryExists FALSE {S}absent/"}, false},
-      {"dossier écrit sans séparateur", "{S}sub", "x", 1, 0, true, 0x01, 0x01, {A + "sub"}, false},
+      {"image",                     "{S}logo.png",  "",        0, 0, true,  0x09, 0x49,
+       {E + "logo.png"}, false},
+      {"fichier absent",            "{S}absent.html", "",      1, 0, true,  0x01, 0x01,
+       {A + "absent.html"}, false},
+      {"texte avec ancre",          "{S}notes.txt", "part",    1, 0, false, 0x19, 0x19, notes, false},
+      {"idem en récursif",          "{S}notes.txt", "part",    1, 0, true,  0x19, 0x19, notes, true},
+      {"texte sans ancre",          "{S}notes.txt", "",        1, 0, true,  0x09, 0x49,
+       {E + "notes.txt"}, false},
+      {"php local",                 "{S}page.php",  "",        1, 0, true,  0x09, 0x49,
+       {E + "page.php"}, false},
+      {"xml hors récursif",         "{S}autre.xml", "",        1, 0, false, 0x09, 0x49,
+       {E + "autre.xml"}, false},
+      {"xml en récursif",           "{S}autre.xml", "",        1, 0, true,  0x39, 0x79, autre, true},
+      {"racine sans ancres",        "{S}autre.xml", "a1",      1, 0, false, 0x39, 0x39, autre, false},
+      {"rdf:ID",                    "{S}ressource.rdf", "chose", 1, 0, false, 0x39, 0x79, rdf, false},
+      {"ID sans préfixe sous rdf:RDF", "{S}ressource.rdf", "autre", 1, 0, false, 0x39, 0x39, rdf,
+       false},
+      {"id sous rdf:RDF", "{S}ressource.rdf", "pasuneancre", 1, 0, false, 0x39, 0x39, rdf, false},
+      {"RDF sans préfixe",          "{S}nu.rdf",    "simple",  1, 0, false, 0x39, 0x79,
+       {E + "nu.rdf", L + "nu.rdf"}, false},
+      {"dossier sans ancre",        "{S}sub/",      "",        1, 0, true,  0x09, 0x49,
+       {dossierVu + "sub/"}, false},
+      {"dossier avec ancre",        "{S}sub/",      "ici",     1, 0, true,  0x39, 0x79,
+       {dossierVu + "sub/", E + "sub/index.en.html", L + "sub/index.en.html"}, false},
+      {"dossier sans index",        "{S}vide/",     "x",       1, 0, false, 0x19, 0x19,
+       {dossierVu + "vide/", A + "vide/" + kIndexEssayes}, false},
+      {"dossier absent",            "{S}absent/",   "",        1, 0, true,  0x00, 0x00,
+       {"DirectoryExists FALSE {S}absent/"}, false},
+      {"dossier sans séparateur",   "{S}sub",       "x",       1, 0, true,  0x01, 0x01,
+       {A + "sub"}, false},
   };
+  // clang-format on
   for (const CasCible& c : cas) Verifier(c);
 }
 
@@ -231,9 +183,9 @@ TEST_F(ChargerTest, LangueAnnoncee) {
     std::string langue;
   };
   const std::vector<Cas> cas = {
-      {"page.html", "en", 0x79, "en"},       {"page.html", "EN", 0xF9, "en"},
-      {"page.html", "", 0x79, "en"},         {"fr.html", "fr", 0xF9, "FR"},
-      {"fr.html", "FR", 0x79, "FR"},         {"sanslangue.html", "fr", 0x79, ""},
+      {"page.html", "en", 0x79, "en"},     {"page.html", "EN", 0xF9, "en"},
+      {"page.html", "", 0x79, "en"},       {"fr.html", "fr", 0xF9, "FR"},
+      {"fr.html", "FR", 0x79, "FR"},       {"sanslangue.html", "fr", 0x79, ""},
       {"ressource.rdf", "fr", 0x79, "fr"},
   };
   for (const Cas& c : cas) {
@@ -255,21 +207,28 @@ TEST_F(ChargerTest, CiblesWeb) {
   const std::string H = "HEAD HTTP/1.1 200 OK  {W}";
   const std::string X = "Erreur                {W}";
   const std::string E404 = std::string(kMessageErreurHttp) + "HTTP/1.1 404 Not Found]";
+  const std::vector<std::string> page = {G + "page.html"};
+  // clang-format off
   const std::vector<CasCible> cas = {
-      {"page sans ancre", "{W}page.html", "", 1, 0, false, 0x3D, 0x7D, {G + "page.html"}, false},
-      {"page avec ancre", "{W}page.html", "top", 1, 0, true, 0x3D, 0x7D, {G + "page.html"}, true},
-      {"ancre absente", "{W}page.html", "nulle", 1, 0, false, 0x3D, 0x3D, {G + "page.html"}, false},
-      {"php avec requête", "{W}page.php?id=3", "", 1, 0, true, 0x3D, 0x7D, {G + "page.php?id=3"}, true},
-      {"feuille de style", "{W}style.css", "", 1, 0, true, 0x0D, 0x4D, {H + "style.css"}, false},
-      {"image", "{W}logo.png", "", 0, 0, true, 0x0D, 0x4D, {H + "logo.png"}, false},
-      {"page absente", "{W}absent.html", "", 1, 0, true, 0x05, 0x05,
+      {"page sans ancre",  "{W}page.html",      "",      1, 0, false, 0x3D, 0x7D, page, false},
+      {"page avec ancre",  "{W}page.html",      "top",   1, 0, true,  0x3D, 0x7D, page, true},
+      {"ancre absente",    "{W}page.html",      "nulle", 1, 0, false, 0x3D, 0x3D, page, false},
+      {"php avec requête", "{W}page.php?id=3",  "",      1, 0, true,  0x3D, 0x7D,
+       {G + "page.php?id=3"}, true},
+      {"feuille de style", "{W}style.css",      "",      1, 0, true,  0x0D, 0x4D,
+       {H + "style.css"}, false},
+      {"image",            "{W}logo.png",       "",      0, 0, true,  0x0D, 0x4D,
+       {H + "logo.png"}, false},
+      {"page absente",     "{W}absent.html",    "",      1, 0, true,  0x05, 0x05,
        {X + "absent.html [" + E404, "GET  HTTP/1.1 404 Not Found  {W}absent.html"}, false},
-      {"style absent", "{W}absent.css", "", 1, 0, true, 0x05, 0x05,
+      {"style absent",     "{W}absent.css",     "",      1, 0, true,  0x05, 0x05,
        {X + "absent.css [" + E404, "HEAD HTTP/1.1 404 Not Found  {W}absent.css"}, false},
-      {"texte avec ancre", "{W}notes.txt", "part", 1, 0, true, 0x1D, 0x1D,
+      {"texte avec ancre", "{W}notes.txt",      "part",  1, 0, true,  0x1D, 0x1D,
        {G + "notes.txt", X + "notes.txt [*"}, true},
-      {"rdf avec ancre", "{W}ressource.rdf", "chose", 1, 0, false, 0x3D, 0x7D, {G + "ressource.rdf"}, false},
+      {"rdf avec ancre",   "{W}ressource.rdf",  "chose", 1, 0, false, 0x3D, 0x7D,
+       {G + "ressource.rdf"}, false},
   };
+  // clang-format on
   for (const CasCible& c : cas) Verifier(c, web);
 }
 
@@ -289,10 +248,13 @@ TEST_F(ChargerTest, CiblesWebAbsolues) {
   const std::vector<Cas> cas = {
       {page, false, 0x0F, {}, 0, 0},
       {page, true, 0x0F, {"HEAD HTTP/1.1 200 OK  " + page}, 1, 0},
-      {absente, true, 0x07,
+      {absente,
+       true,
+       0x07,
        {"Erreur                " + absente + " [" + kMessageErreurHttp + "HTTP/1.1 404 Not Found]",
         "HEAD HTTP/1.1 404 Not Found  " + absente},
-       1, 1},
+       1,
+       1},
       // Only "http://" in these letters makes a web address: no request for these.
       {"HTTP://127.0.0.1:" + port + "/site/page.html", true, 0x0F, {}, 1, 1},
       {"https://127.0.0.1:" + port + "/site/page.html", true, 0x0F, {}, 1, 1},
@@ -388,7 +350,8 @@ TEST_F(ChargerTest, ErreurDAnalyseMemoriseeEtAplatie) {
   ASSERT_FALSE(S.MessageErreur.empty());
   // The parser's report spans lines; the trace gets it on one.
   EXPECT_NE(S.MessageErreur.find("\r\n"), std::string::npos);
-  EXPECT_EQ(Trace().back(), "Erreur                " + adresse + " [" + AplatirMessage(S.MessageErreur) + "]");
+  EXPECT_EQ(Trace().back(),
+            "Erreur                " + adresse + " [" + AplatirMessage(S.MessageErreur) + "]");
   EXPECT_FALSE(S.DocumentXML);
 }
 
@@ -420,15 +383,20 @@ TEST_F(ChargerTest, FileRecursiveSansDoublon) {
     int versDocument;
   };
   const std::vector<Lien> liens = {
-      {Site("page.html"), "", 1},       {Site("Page.html"), "top", 1},   {Site("page.html"), "top", 1},
-      {Site("sub/"), "ici", 1},         {Site("notes.txt"), "part", 1},  {Site("notes.txt"), "", 1},
-      {Site("logo.png"), "", 0},        {Site("absent.html"), "x", 1},   {Site("autre.xml"), "", 1},
-      {web + "page.php?id=3", "", 1},   {web + "style.css", "", 1},      {web + "absent.html", "x", 1},
-      {web + "page.php?id=3", "a", 1},  {web + "sanslangue.html", "", 1}, {web + "nu.rdf", "", 1},
+      {Site("page.html"), "", 1},      {Site("Page.html"), "top", 1},
+      {Site("page.html"), "top", 1},   {Site("sub/"), "ici", 1},
+      {Site("notes.txt"), "part", 1},  {Site("notes.txt"), "", 1},
+      {Site("logo.png"), "", 0},       {Site("absent.html"), "x", 1},
+      {Site("autre.xml"), "", 1},      {web + "page.php?id=3", "", 1},
+      {web + "style.css", "", 1},      {web + "absent.html", "x", 1},
+      {web + "page.php?id=3", "a", 1}, {web + "sanslangue.html", "", 1},
+      {web + "nu.rdf", "", 1},
   };
-  for (const Lien& l : liens) liste_->VerifierCible(l.adresse, l.ancre, static_cast<std::uint8_t>(l.versDocument), 0, "");
-  const std::deque<std::string> attendue = {Site("page.html"), Site("notes.txt"), Site("autre.xml"),
-                                            web + "page.php?id=3", web + "sanslangue.html", web + "nu.rdf"};
+  for (const Lien& l : liens)
+    liste_->VerifierCible(l.adresse, l.ancre, static_cast<std::uint8_t>(l.versDocument), 0, "");
+  const std::deque<std::string> attendue = {Site("page.html"),       Site("notes.txt"),
+                                            Site("autre.xml"),       web + "page.php?id=3",
+                                            web + "sanslangue.html", web + "nu.rdf"};
   EXPECT_EQ(validateur_->ListeAValider.Entrees(), attendue);
 }
 
@@ -477,6 +445,30 @@ TEST_F(ChargerTest, DocumentCourantReponduDeMemoire) {
   }
 }
 
+// The validated document linked under another letter case shares its summary but is
+// not recognised as itself: its tree, which the checks are walking, stays in place.
+TEST_F(ChargerTest, DocumentCourantSousUneAutreCasse) {
+  for (const bool cache : {false, true}) {
+    SCOPED_TRACE(cache ? "avec cache" : "sans cache");
+    liste_ = std::make_unique<TXHTMLResumeList>(*validateur_);
+    Options(true, false, false, cache);
+    const std::string adresse = Site("page.html");
+    validateur_->FichierCourant = adresse;
+    TXHTMLResume& S = liste_->Obtenir(adresse);
+    S.DocumentXML = validateur_->NouveauDocument();
+    S.DocumentXML->LoadFromFile(adresse);
+    S.Etat = EtatExamine | EtatTrouve;
+    const XmlDocument* enMemoire = S.DocumentXML.get();
+
+    // A file of that spelling exists and parses: its tree is not attached either.
+    Ecrire("PAGE.html", PageAvecIds({"autre"}));
+    EXPECT_EQ(liste_->VerifierCible(Site("PAGE.html"), "autre", 1, 0, ""), 0x79);
+    EXPECT_EQ(S.DocumentXML.get(), enMemoire);
+    ASSERT_TRUE(S.DocumentXML->Active());
+    EXPECT_EQ(S.DocumentXML->DocumentElement().Name(), "html");
+  }
+}
+
 // The current document's tree is walked from memory: a very deep one must not
 // exhaust the stack, and the walk goes in document order, depth first, so the
 // spelling kept for anchors equal but for case is the first one met.
@@ -521,7 +513,8 @@ TEST_F(ChargerTest, RemarquesDePreparationGardees) {
   const TXHTMLResume& S = liste_->Obtenir(adresse);
   ASSERT_TRUE(S.Messages);
   const std::vector<std::string> attendues = {
-      "<?xml encoding=\"utf-8\" : conflit avec le codage charset=\"ISO-8859-1\" déclaré par le serveur"};
+      "<?xml encoding=\"utf-8\" : conflit avec le codage charset=\"ISO-8859-1\" déclaré par le "
+      "serveur"};
   EXPECT_EQ(*S.Messages, attendues);
 }
 
@@ -564,7 +557,6 @@ TEST_F(ChargerTest, RunRecursifRapporteLErreurDeLaCible) {
   ASSERT_NE(bloc + 1, sortie.end());
   EXPECT_NE(bloc[1].find("\r\nLine: 1\r\nCeci n'est pas du XML"), std::string::npos) << bloc[1];
   EXPECT_EQ(sortie.back(), "Il y a 1 document grammaticalement invalide sur 2");
-  ADD_FAILURE() << frontEnd_.Texte();
 }
 
 }  // namespace

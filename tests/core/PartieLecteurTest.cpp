@@ -1,10 +1,10 @@
 // Tests of the drive part of a local path and of the root of a local folder.
-#include "summaries/PartieLecteur.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "summaries/PartieLecteur.h"
 
 using namespace marbelune;
 

@@ -18,7 +18,7 @@
 #include "ServeurTest.h"
 #include "http/CurlClient.h"
 #include "validation/Erreur.h"
-#include "xml/LibxmlEntites.h"
+#include "xml/LibxmlErreurs.h"
 #include "xml/XmlParserRegistry.h"
 
 namespace marbelune {

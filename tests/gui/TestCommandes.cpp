@@ -240,13 +240,19 @@ class TestCommandes : public QObject {
     Cliquer(*w, "BitBtnRecharge");
     QCOMPARE(runs.count(), 4);
     QCOMPARE(Entrees(*w), std::vector<std::string>{a});
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    Touche(*w, Qt::Key_R, Qt::AltModifier);
+    QTRY_COMPARE(runs.count(), 5);
 
     // A focused "Ouvrir" takes Enter for itself.
     banc.services->surOuvrir = [](QFileDialog&) { return std::nullopt; };
     Controle<QWidget>(*w, "BitBtnOuvrir")->setFocus();
     Touche(*w, Qt::Key_Return);
     QCOMPARE(banc.services->dialogues, 2);
-    QCOMPARE(runs.count(), 4);
+    QCOMPARE(runs.count(), 5);
+    Touche(*w, Qt::Key_O, Qt::AltModifier);
+    QTRY_COMPARE(banc.services->dialogues, 3);
   }
 
   void echapSansRun() {
