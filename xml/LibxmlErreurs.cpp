@@ -181,6 +181,22 @@ std::string DepuisEncodage(std::string_view octets, const std::string& encodage)
                                       static_cast<std::size_t>(xmlBufferLength(sortie.get()))));
 }
 
+// Line `numero` of an entity's bytes in UTF-8, its encoding told by its first bytes.
+std::string LigneDecodee(std::string_view texte, long numero) {
+  if (numero < 1) return "";
+  auto debut = [&texte](std::string_view marque) { return texte.substr(0, marque.size()) == marque; };
+  using namespace std::string_view_literals;
+  if (debut("\xFE\xFF"sv)) return std::string(Ligne(DepuisUtf16(texte.substr(2), true), numero));
+  if (debut("\xFF\xFE"sv)) return std::string(Ligne(DepuisUtf16(texte.substr(2), false), numero));
+  if (debut("\0<\0?"sv)) return std::string(Ligne(DepuisUtf16(texte, true), numero));
+  if (debut("<\0?\0"sv)) return std::string(Ligne(DepuisUtf16(texte, false), numero));
+  if (debut("\xEF\xBB\xBF"sv)) return Utf8Assaini(Ligne(texte.substr(3), numero));
+  std::string encodage = EncodageDeclare(texte);
+  // A declaration of UTF-16 over ASCII-compatible bytes is wrong; the bytes say UTF-8.
+  if (CommenceParSansCasseAscii(encodage, "UTF-16") || CommenceParSansCasseAscii(encodage, "UTF16")) encodage.clear();
+  return DepuisEncodage(Ligne(texte, numero), encodage);
+}
+
 }  // namespace
 
 DetourErreurs::DetourErreurs(void* contexte, xmlStructuredErrorFunc recevoir)
@@ -284,18 +300,17 @@ std::string JournalErreurs::RapportA(const std::string& raison, const Position& 
 }
 
 std::string LigneSource(std::string_view texte, long numero) {
-  if (numero < 1) return "";
-  auto debut = [&texte](std::string_view marque) { return texte.substr(0, marque.size()) == marque; };
-  using namespace std::string_view_literals;
-  if (debut("\xFE\xFF"sv)) return std::string(Ligne(DepuisUtf16(texte.substr(2), true), numero));
-  if (debut("\xFF\xFE"sv)) return std::string(Ligne(DepuisUtf16(texte.substr(2), false), numero));
-  if (debut("\0<\0?"sv)) return std::string(Ligne(DepuisUtf16(texte, true), numero));
-  if (debut("<\0?\0"sv)) return std::string(Ligne(DepuisUtf16(texte, false), numero));
-  if (debut("\xEF\xBB\xBF"sv)) return Utf8Assaini(Ligne(texte.substr(3), numero));
-  std::string encodage = EncodageDeclare(texte);
-  // A declaration of UTF-16 over ASCII-compatible bytes is wrong; the bytes say UTF-8.
-  if (CommenceParSansCasseAscii(encodage, "UTF-16") || CommenceParSansCasseAscii(encodage, "UTF16")) encodage.clear();
-  return DepuisEncodage(Ligne(texte, numero), encodage);
+  std::string ligne = LigneDecodee(texte, numero);
+  // Control characters (NUL first) never reach the report: a binary file shows U+FFFD.
+  std::string sortie;
+  for (char c : ligne) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
+      sortie += "\xEF\xBF\xBD";
+    } else {
+      sortie += c;
+    }
+  }
+  return sortie;
 }
 
 }  // namespace marbelune

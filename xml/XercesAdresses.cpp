@@ -23,9 +23,13 @@ struct LibererChaineXml {
 };
 using ChaineXml = std::unique_ptr<xmlChar, LibererChaineXml>;
 
-const xmlChar* Xml(const std::string& texte) { return reinterpret_cast<const xmlChar*>(texte.c_str()); }
+const xmlChar* Xml(const std::string& texte) {
+  return reinterpret_cast<const xmlChar*>(texte.c_str());
+}
 
-char MinusculeAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char MinusculeAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool NonReserve(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -76,7 +80,9 @@ std::string DecoderPourcent(std::string_view texte) {
   return sortie;
 }
 
-std::string_view SansFragment(std::string_view adresse) { return adresse.substr(0, adresse.find_first_of("?#")); }
+std::string_view SansFragment(std::string_view adresse) {
+  return adresse.substr(0, adresse.find_first_of("?#"));
+}
 
 bool EgalSansCasse(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -91,8 +97,8 @@ bool EgalSansCasse(std::string_view a, std::string_view b) {
 std::string Schema(std::string_view adresse) {
   if (adresse.empty() || std::isalpha(static_cast<unsigned char>(adresse[0])) == 0) return {};
   std::size_t i = 1;
-  while (i < adresse.size() && (std::isalnum(static_cast<unsigned char>(adresse[i])) != 0 || adresse[i] == '+' ||
-                                adresse[i] == '-' || adresse[i] == '.')) {
+  while (i < adresse.size() && (std::isalnum(static_cast<unsigned char>(adresse[i])) != 0 ||
+                                adresse[i] == '+' || adresse[i] == '-' || adresse[i] == '.')) {
     ++i;
   }
   if (i >= adresse.size() || adresse[i] != ':') return {};
@@ -113,10 +119,12 @@ std::string UriDeChemin(const std::string& chemin) {
 }
 
 std::optional<std::string> CheminDeUri(std::string_view uri) {
-  std::string_view reste = SansFragment(uri.substr(std::min<std::size_t>(uri.size(), 5)));  // after "file:"
+  std::string_view reste =
+      SansFragment(uri.substr(std::min<std::size_t>(uri.size(), 5)));  // after "file:"
   if (reste.substr(0, 2) == "//") {
     const std::size_t finHote = reste.find('/', 2);
-    const std::string_view hote = reste.substr(2, finHote == std::string_view::npos ? std::string_view::npos : finHote - 2);
+    const std::string_view hote =
+        reste.substr(2, finHote == std::string_view::npos ? std::string_view::npos : finHote - 2);
     if (!hote.empty() && !EgalSansCasse(hote, "localhost")) return std::nullopt;
     reste = finHote == std::string_view::npos ? std::string_view() : reste.substr(finHote);
   }
@@ -148,16 +156,19 @@ std::string DossierAvecSeparateur(const std::string& dossier) {
   return (dossier.empty() || dossier.back() == '/') ? dossier : dossier + '/';
 }
 
-std::optional<std::string> CheminCopieLocale(std::string_view adresse, const std::string& dossierDTD) {
+std::optional<std::string> CheminCopieLocale(std::string_view adresse,
+                                             const std::string& dossierDTD) {
   if (dossierDTD.empty() || !EstHttp(adresse)) return std::nullopt;
   const std::string relatif = DecoderPourcent(SansFragment(adresse.substr(kHttp.size())));
-  if (relatif.empty() || ("/" + relatif + "/").find("/../") != std::string::npos) return std::nullopt;
+  if (relatif.empty() || ("/" + relatif + "/").find("/../") != std::string::npos)
+    return std::nullopt;
   return DossierAvecSeparateur(dossierDTD) + relatif;
 }
 
 std::string AdresseDeCopieLocale(std::string_view chemin, const std::string& dossierDTD) {
   const std::string dossier = DossierAvecSeparateur(dossierDTD);
-  return std::string(kHttp) + EchapperChemin(chemin.substr(std::min(chemin.size(), dossier.size())));
+  return std::string(kHttp) +
+         EchapperChemin(chemin.substr(std::min(chemin.size(), dossier.size())));
 }
 
 }  // namespace marbelune::xerces

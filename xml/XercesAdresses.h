@@ -29,7 +29,8 @@ std::string ConstruireAdresse(const std::string& reference, const std::string& b
 std::string DossierAvecSeparateur(const std::string& dossier);
 // The local copy of an http:// address in the DTD folder: the folder followed by the
 // host and path, unescaped; none when the address climbs out of the folder.
-std::optional<std::string> CheminCopieLocale(std::string_view adresse, const std::string& dossierDTD);
+std::optional<std::string> CheminCopieLocale(std::string_view adresse,
+                                             const std::string& dossierDTD);
 // The http:// address a path inside the DTD folder stands for (inverse of the above).
 std::string AdresseDeCopieLocale(std::string_view chemin, const std::string& dossierDTD);
 

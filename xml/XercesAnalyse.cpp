@@ -2,6 +2,13 @@
 // document from exhausting time or memory, and the first error, which ends the parse.
 #include "xml/XercesAnalyse.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
@@ -16,18 +23,10 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLExceptMsgs.hpp>
+#include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLMsgLoader.hpp>
 #include <xercesc/util/XMLUni.hpp>
-
-#include <algorithm>
-#include <cstddef>
-#include <cstdlib>
-#include <string_view>
-#include <unordered_map>
-#include <utility>
-#include <vector>
 
 #include "xml/XercesEntites.h"
 #include "xml/XercesTexte.h"
@@ -69,9 +68,9 @@ constexpr std::size_t kMemoireDeSecours = std::size_t{64} << 20;
 
 // Xerces's own messages for bytes that its decoder rejects.
 constexpr xercesc::XMLExcepts::Codes kErreursDeDecodage[] = {
-    xercesc::XMLExcepts::Trans_BadSrcSeq,          xercesc::XMLExcepts::UTF8_FormatError,
-    xercesc::XMLExcepts::UTF8_Invalid_3BytesSeq,   xercesc::XMLExcepts::UTF8_Irregular_3BytesSeq,
-    xercesc::XMLExcepts::UTF8_Invalid_4BytesSeq,   xercesc::XMLExcepts::UTF8_Exceeds_BytesLimit};
+    xercesc::XMLExcepts::Trans_BadSrcSeq,        xercesc::XMLExcepts::UTF8_FormatError,
+    xercesc::XMLExcepts::UTF8_Invalid_3BytesSeq, xercesc::XMLExcepts::UTF8_Irregular_3BytesSeq,
+    xercesc::XMLExcepts::UTF8_Invalid_4BytesSeq, xercesc::XMLExcepts::UTF8_Exceeds_BytesLimit};
 
 constexpr std::size_t kPartieFixeMinimale = 10;
 
@@ -128,7 +127,9 @@ class MemoireBornee : public xercesc::MemoryManager {
  public:
   void Borner(std::size_t limite) { limite_ = limite; }
 
-  xercesc::MemoryManager* getExceptionMemoryManager() override { return xercesc::XMLPlatformUtils::fgMemoryManager; }
+  xercesc::MemoryManager* getExceptionMemoryManager() override {
+    return xercesc::XMLPlatformUtils::fgMemoryManager;
+  }
 
   void* allocate(XMLSize_t taille) override {
     if (taille > limite_ || utilise_ > limite_ - taille) {
@@ -177,7 +178,8 @@ class JournalErreurs : public xercesc::ErrorHandler {
     std::string raison = VersUtf8(erreur.getMessage());
     // An entity the resolver refused: Xerces says which, the resolver says why.
     if (!resolveur_.CauseEchec().empty()) raison += kSeparateurCause + resolveur_.CauseEchec();
-    Retenir({std::move(raison), static_cast<long>(erreur.getLineNumber()), VersUtf8(erreur.getSystemId())});
+    Retenir({std::move(raison), static_cast<long>(erreur.getLineNumber()),
+             VersUtf8(erreur.getSystemId())});
     throw ArretAnalyse{};
   }
 
@@ -202,21 +204,24 @@ class AnalyseurDom : public xercesc::XercesDOMParser {
   EchecAnalyse Ici(std::string raison) const {
     const xercesc::Locator* position = getScanner()->getLocator();
     if (position == nullptr) return {std::move(raison), 0, {}};
-    return {std::move(raison), static_cast<long>(position->getLineNumber()), VersUtf8(position->getSystemId())};
+    return {std::move(raison), static_cast<long>(position->getLineNumber()),
+            VersUtf8(position->getSystemId())};
   }
 
   void startElement(const xercesc::XMLElementDecl& declaration, const unsigned int espace,
-                    const XMLCh* const prefixe, const xercesc::RefVectorOf<xercesc::XMLAttr>& attributs,
-                    const XMLSize_t nombre, const bool vide, const bool racine) override {
+                    const XMLCh* const prefixe,
+                    const xercesc::RefVectorOf<xercesc::XMLAttr>& attributs, const XMLSize_t nombre,
+                    const bool vide, const bool racine) override {
     if (++profondeur_ > kProfondeurMaximale) Arreter(kTropProfond);
     // For an empty element the base class makes the end call itself, through endElement.
-    xercesc::XercesDOMParser::startElement(declaration, espace, prefixe, attributs, nombre, vide, racine);
+    xercesc::XercesDOMParser::startElement(declaration, espace, prefixe, attributs, nombre, vide,
+                                           racine);
     // Either way the element just made is the current node.
     RetenirOrdre(fCurrentNode, attributs, nombre);
   }
 
-  void endElement(const xercesc::XMLElementDecl& declaration, const unsigned int espace, const bool racine,
-                  const XMLCh* const prefixe) override {
+  void endElement(const xercesc::XMLElementDecl& declaration, const unsigned int espace,
+                  const bool racine, const XMLCh* const prefixe) override {
     --profondeur_;
     xercesc::XercesDOMParser::endElement(declaration, espace, racine, prefixe);
   }
@@ -231,7 +236,8 @@ class AnalyseurDom : public xercesc::XercesDOMParser {
     xercesc::XercesDOMParser::endEntityReference(entite);
   }
 
-  void docCharacters(const XMLCh* const caracteres, const XMLSize_t longueur, const bool cdata) override {
+  void docCharacters(const XMLCh* const caracteres, const XMLSize_t longueur,
+                     const bool cdata) override {
     if (dansEntite_ > 0) {
       texteDEntites_ += longueur;
       if (texteDEntites_ > kCaracteresDEntitesMaximum) Arreter(kTropDeTexteDEntites);
@@ -313,7 +319,8 @@ AnalyseXerces::AnalyseXerces(const XmlEnvironment& environnement) {
 
 AnalyseXerces::~AnalyseXerces() = default;
 
-std::optional<EchecAnalyse> AnalyseXerces::Analyser(std::string octets, const std::string& identifiant) {
+std::optional<EchecAnalyse> AnalyseXerces::Analyser(std::string octets,
+                                                    const std::string& identifiant) {
   Etat& etat = *etat_;
   etat.memoire.Borner(kMemoireDeBase + kMemoireParOctet * octets.size());
   etat.securite.setEntityExpansionLimit(kExpansionsMaximales + octets.size() / kOctetsParReference);
@@ -350,7 +357,9 @@ std::string AnalyseXerces::LigneSource(const EchecAnalyse& echec) const {
   return texte ? xerces::LigneSource(*texte, echec.ligne) : std::string();
 }
 
-xercesc::DOMDocument* AnalyseXerces::Document() const { return etat_->analyseur.getDocument(); }
+xercesc::DOMDocument* AnalyseXerces::Document() const {
+  return etat_->analyseur.getDocument();
+}
 
 const std::vector<XMLSize_t>* AnalyseXerces::OrdreAttributs(const xercesc::DOMNode* element) const {
   return etat_->analyseur.OrdreAttributs(element);

@@ -2,12 +2,11 @@
 // expansion, nesting and memory), and the DOM it builds, alive as long as this object.
 #pragma once
 
-#include <xercesc/util/XercesDefs.hpp>
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+#include <xercesc/util/XercesDefs.hpp>
 
 #include "xml/XmlDocument.h"
 

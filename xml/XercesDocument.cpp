@@ -2,15 +2,14 @@
 // report of a failed load, and the node operations on the DOM it builds.
 #include "xml/XercesDocument.h"
 
+#include <new>
+#include <string_view>
+#include <utility>
 #include <xercesc/dom/DOMAttr.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/dom/DOMNode.hpp>
-
-#include <new>
-#include <string_view>
-#include <utility>
 
 #include "http/HttpClient.h"
 #include "validation/Erreur.h"
@@ -33,13 +32,18 @@ constexpr std::string_view kHttp = "http://";
 constexpr std::u16string_view kXmlns = u"xmlns";
 constexpr std::u16string_view kXmlnsDeux = u"xmlns:";
 
-bool EstAdresseWeb(const std::string& texte) { return texte.compare(0, kHttp.size(), kHttp) == 0; }
+bool EstAdresseWeb(const std::string& texte) {
+  return texte.compare(0, kHttp.size(), kHttp) == 0;
+}
 
-DOMNode* Noeud(void* handle) { return static_cast<DOMNode*>(handle); }
+DOMNode* Noeud(void* handle) {
+  return static_cast<DOMNode*>(handle);
+}
 
 // The reason on one line, so that the report keeps its three lines.
 std::string SurUneLigne(std::string raison) {
-  while (!raison.empty() && (raison.back() == '\n' || raison.back() == '\r' || raison.back() == ' ')) {
+  while (!raison.empty() &&
+         (raison.back() == '\n' || raison.back() == '\r' || raison.back() == ' ')) {
     raison.pop_back();
   }
   for (char& c : raison) {
@@ -63,7 +67,8 @@ bool DeclarationRedondante(const xercesc::DOMAttr* attribut) {
   if (parent == nullptr || parent->getNodeType() != DOMNode::ELEMENT_NODE) return false;
   const XMLCh* lie = parent->lookupNamespaceURI(prefixe);
   const XMLCh* valeur = attribut->getValue();
-  return std::u16string_view(lie == nullptr ? u"" : lie) == std::u16string_view(valeur == nullptr ? u"" : valeur);
+  return std::u16string_view(lie == nullptr ? u"" : lie) ==
+         std::u16string_view(valeur == nullptr ? u"" : valeur);
 }
 
 const xercesc::DOMAttr* AttributNomme(const DOMNode* noeud, const std::string& nom) {
@@ -97,8 +102,8 @@ class XercesDocument : public XmlDocument {
     }
     std::string raison;
     if (!xerces::LireFichierOrdinaire(cheminOuAdresse, octets, raison)) {
-      throw ErreurMarbelune(
-          RapportErreurChargement(kEchecOuverture + cheminOuAdresse + kFinEchecOuverture + raison, 0, ""));
+      throw ErreurMarbelune(RapportErreurChargement(
+          kEchecOuverture + cheminOuAdresse + kFinEchecOuverture + raison, 0, ""));
     }
     Analyser(std::move(octets), xerces::UriDeChemin(cheminOuAdresse));
   }
@@ -121,7 +126,8 @@ class XercesDocument : public XmlDocument {
   }
 
   std::string Encoding() const override {
-    return analyse_ == nullptr ? std::string() : xerces::VersUtf8(analyse_->Document()->getXmlEncoding());
+    return analyse_ == nullptr ? std::string()
+                               : xerces::VersUtf8(analyse_->Document()->getXmlEncoding());
   }
 
  protected:
@@ -142,7 +148,9 @@ class XercesDocument : public XmlDocument {
     }
   }
 
-  std::string NodeName(void* node) const override { return xerces::VersUtf8(Noeud(node)->getNodeName()); }
+  std::string NodeName(void* node) const override {
+    return xerces::VersUtf8(Noeud(node)->getNodeName());
+  }
 
   bool NodeHasAttribute(void* node, const std::string& name) const override {
     return AttributNomme(Noeud(node), name) != nullptr;
@@ -162,9 +170,11 @@ class XercesDocument : public XmlDocument {
     const std::vector<XMLSize_t>* ordre = analyse_->OrdreAttributs(noeud);
     const XMLSize_t total = attributs->getLength();
     for (XMLSize_t i = 0; i < total; ++i) {
-      const auto* attribut = static_cast<const xercesc::DOMAttr*>(attributs->item(ordre == nullptr ? i : (*ordre)[i]));
+      const auto* attribut =
+          static_cast<const xercesc::DOMAttr*>(attributs->item(ordre == nullptr ? i : (*ordre)[i]));
       if (DeclarationRedondante(attribut)) continue;
-      resultat.emplace_back(xerces::VersUtf8(attribut->getNodeName()), xerces::VersUtf8(attribut->getNodeValue()));
+      resultat.emplace_back(xerces::VersUtf8(attribut->getNodeName()),
+                            xerces::VersUtf8(attribut->getNodeValue()));
     }
     return resultat;
   }
@@ -172,10 +182,12 @@ class XercesDocument : public XmlDocument {
   std::vector<XmlNode> NodeChildren(void* node) const override {
     std::vector<XmlNode> enfants;
     const DOMNode* noeud = Noeud(node);
-    if (noeud->getNodeType() != DOMNode::ELEMENT_NODE && noeud->getNodeType() != DOMNode::DOCUMENT_NODE) {
+    if (noeud->getNodeType() != DOMNode::ELEMENT_NODE &&
+        noeud->getNodeType() != DOMNode::DOCUMENT_NODE) {
       return enfants;
     }
-    for (DOMNode* enfant = noeud->getFirstChild(); enfant != nullptr; enfant = enfant->getNextSibling()) {
+    for (DOMNode* enfant = noeud->getFirstChild(); enfant != nullptr;
+         enfant = enfant->getNextSibling()) {
       enfants.push_back(Wrap(enfant));
     }
     return enfants;
@@ -185,8 +197,8 @@ class XercesDocument : public XmlDocument {
   void Analyser(std::string octets, const std::string& identifiant) {
     auto analyse = std::make_unique<xerces::AnalyseXerces>(Environment());
     if (auto echec = analyse->Analyser(std::move(octets), identifiant)) {
-      throw ErreurMarbelune(
-          RapportErreurChargement(SurUneLigne(echec->raison), echec->ligne, analyse->LigneSource(*echec)));
+      throw ErreurMarbelune(RapportErreurChargement(SurUneLigne(echec->raison), echec->ligne,
+                                                    analyse->LigneSource(*echec)));
     }
     analyse_ = std::move(analyse);
   }

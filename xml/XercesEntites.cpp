@@ -7,14 +7,14 @@
 #include <libxml/xmlmemory.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/util/XMLResourceIdentifier.hpp>
 
 #include <cerrno>
 #include <climits>
 #include <memory>
 #include <system_error>
 #include <utility>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
 
 #include "http/HttpClient.h"
 #include "xml/XercesAdresses.h"
@@ -59,7 +59,8 @@ class Descripteur {
 
 class EchecEntite : public std::runtime_error {
  public:
-  EchecEntite(const std::string& quoi, const std::string& raison) : std::runtime_error(quoi + kSeparateur + raison) {}
+  EchecEntite(const std::string& quoi, const std::string& raison)
+      : std::runtime_error(quoi + kSeparateur + raison) {}
 };
 
 const xmlChar* Xml(const std::string& texte) {
@@ -70,7 +71,8 @@ const xmlChar* Xml(const std::string& texte) {
 std::string ParCatalogue(const std::string& identifiantPublic, const std::string& adresse) {
   ChaineXml resolu(xmlCatalogResolve(Xml(identifiantPublic), Xml(adresse)));
   if (resolu == nullptr && !adresse.empty()) resolu.reset(xmlCatalogResolveURI(Xml(adresse)));
-  return resolu == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(resolu.get()));
+  return resolu == nullptr ? std::string()
+                           : std::string(reinterpret_cast<const char*>(resolu.get()));
 }
 
 bool FichierOrdinaire(const std::string& chemin) {
@@ -80,18 +82,21 @@ bool FichierOrdinaire(const std::string& chemin) {
 
 }  // namespace
 
-ResolveurEntites::ResolveurEntites(const XmlEnvironment& environnement) : environnement_(environnement) {}
+ResolveurEntites::ResolveurEntites(const XmlEnvironment& environnement)
+    : environnement_(environnement) {}
 
 xercesc::InputSource* ResolveurEntites::resolveEntity(xercesc::XMLResourceIdentifier* identifiant) {
   cause_.clear();
   try {
     const std::string systeme = VersUtf8(identifiant->getSystemId());
-    if (identifiant->getResourceIdentifierType() != xercesc::XMLResourceIdentifier::ExternalEntity) {
+    if (identifiant->getResourceIdentifierType() !=
+        xercesc::XMLResourceIdentifier::ExternalEntity) {
       throw EchecEntite(systeme, kRessourceRefusee);
     }
     // A DOCTYPE rewritten to name the local copy is read from there, whatever the base.
     const std::string dossier = DossierAvecSeparateur(environnement_.dossierDTD);
-    if (!dossier.empty() && systeme.size() > dossier.size() && systeme.compare(0, dossier.size(), dossier) == 0) {
+    if (!dossier.empty() && systeme.size() > dossier.size() &&
+        systeme.compare(0, dossier.size(), dossier) == 0) {
       // Known by its web address, so that its own relative references follow the same rules.
       return Ouvrir(LireFichier(systeme, AdresseDeCopieLocale(systeme, environnement_.dossierDTD)));
     }
@@ -104,7 +109,8 @@ xercesc::InputSource* ResolveurEntites::resolveEntity(xercesc::XMLResourceIdenti
   return nullptr;
 }
 
-ResolveurEntites::Entite ResolveurEntites::Trouver(std::string adresse, const std::string& identifiantPublic) const {
+ResolveurEntites::Entite ResolveurEntites::Trouver(std::string adresse,
+                                                   const std::string& identifiantPublic) const {
   auto copieLocale = [this](const std::string& web) -> std::optional<std::string> {
     auto chemin = CheminCopieLocale(web, environnement_.dossierDTD);
     if (!chemin || !FichierOrdinaire(*chemin)) return std::nullopt;
@@ -140,7 +146,8 @@ ResolveurEntites::Entite ResolveurEntites::Trouver(std::string adresse, const st
   throw EchecEntite(adresse, kSchemaRefuse + schema);
 }
 
-ResolveurEntites::Entite ResolveurEntites::LireFichier(const std::string& chemin, std::string adresse) const {
+ResolveurEntites::Entite ResolveurEntites::LireFichier(const std::string& chemin,
+                                                       std::string adresse) const {
   Entite entite;
   std::string raison;
   if (!LireFichierOrdinaire(chemin, entite.octets, raison)) throw EchecEntite(chemin, raison);
@@ -150,11 +157,13 @@ ResolveurEntites::Entite ResolveurEntites::LireFichier(const std::string& chemin
 
 xercesc::InputSource* ResolveurEntites::Ouvrir(Entite entite) {
   // Kept for the whole parse: the report of an error inside the entity quotes its line.
-  const std::string& octets = textes_.try_emplace(entite.adresse, std::move(entite.octets)).first->second;
+  const std::string& octets =
+      textes_.try_emplace(entite.adresse, std::move(entite.octets)).first->second;
   return SourceEnMemoire(octets, entite.adresse).release();
 }
 
-std::string_view ResolveurEntites::RetenirDocument(const std::string& identifiant, std::string octets) {
+std::string_view ResolveurEntites::RetenirDocument(const std::string& identifiant,
+                                                   std::string octets) {
   auto& place = textes_[identifiant];
   place = std::move(octets);
   return place;
@@ -171,10 +180,11 @@ void ResolveurEntites::Oublier() {
   cause_.clear();
 }
 
-std::unique_ptr<xercesc::InputSource> SourceEnMemoire(std::string_view octets, const std::string& identifiant) {
+std::unique_ptr<xercesc::InputSource> SourceEnMemoire(std::string_view octets,
+                                                      const std::string& identifiant) {
   const std::u16string systeme = DepuisUtf8(identifiant);
-  auto source = std::make_unique<xercesc::MemBufInputSource>(reinterpret_cast<const XMLByte*>(octets.data()),
-                                                             octets.size(), systeme.c_str(), false);
+  auto source = std::make_unique<xercesc::MemBufInputSource>(
+      reinterpret_cast<const XMLByte*>(octets.data()), octets.size(), systeme.c_str(), false);
   // As libxml2 does: the mark tells the truth when the declaration names another encoding.
   if (MarqueUtf16(octets)) source->setEncoding(kUtf16);
   return source;

@@ -2,14 +2,13 @@
 // system catalog, our HTTP client, local files), and the bytes it read, kept for reports.
 #pragma once
 
-#include <xercesc/sax/InputSource.hpp>
-#include <xercesc/util/XMLEntityResolver.hpp>
-
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <xercesc/sax/InputSource.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
 
 #include "xml/XmlDocument.h"
 
@@ -50,7 +49,8 @@ class ResolveurEntites : public xercesc::XMLEntityResolver {
 
 // Bytes held elsewhere as Xerces's input, known by `identifiant`. After a UTF-16 byte-order
 // mark the bytes are read as UTF-16 whatever their declaration says.
-std::unique_ptr<xercesc::InputSource> SourceEnMemoire(std::string_view octets, const std::string& identifiant);
+std::unique_ptr<xercesc::InputSource> SourceEnMemoire(std::string_view octets,
+                                                      const std::string& identifiant);
 
 // A file read whole, refused without blocking when it is a folder, a FIFO or a device.
 // False with the reason when it cannot be read.

@@ -2,12 +2,11 @@
 // Xerces's own transcoders, and the source line quoted by the report of a failed load.
 #include "xml/XercesTexte.h"
 
+#include <mutex>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
-
-#include <mutex>
 
 namespace marbelune::xerces {
 namespace {
@@ -58,7 +57,7 @@ std::string Utf16VersUtf8(std::u16string_view texte) {
 // The length of the valid UTF-8 sequence at `i`; 0 when the byte there does not begin one.
 std::size_t LongueurUtf8(std::string_view octets, std::size_t i) {
   const auto c = static_cast<unsigned char>(octets[i]);
-  const std::size_t longueur = c < 0x80                  ? 1
+  const std::size_t longueur = c < 0x80                   ? 1
                                : (c >= 0xC2 && c <= 0xDF) ? 2
                                : (c >= 0xE0 && c <= 0xEF) ? 3
                                : (c >= 0xF0 && c <= 0xF4) ? 4
@@ -69,7 +68,8 @@ std::size_t LongueurUtf8(std::string_view octets, std::size_t i) {
   }
   if (longueur >= 3) {
     const auto d = static_cast<unsigned char>(octets[i + 1]);
-    if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d > 0x8F)) {
+    if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) ||
+        (c == 0xF4 && d > 0x8F)) {
       return 0;
     }
   }
@@ -93,7 +93,9 @@ std::string Utf8Assaini(std::string_view octets) {
   return sortie;
 }
 
-char MinusculeAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char MinusculeAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool CommenceParSansCasse(std::string_view texte, std::string_view debut) {
   if (texte.size() < debut.size()) return false;
@@ -119,7 +121,8 @@ std::string_view Ligne(std::string_view octets, long numero, Forme forme) {
   std::size_t debut = 0;
   std::size_t i = 0;
   for (long ligne = 1; ligne < numero; ++ligne) {
-    while (i + pas <= octets.size() && Unite(octets, i, forme) != u'\n' && Unite(octets, i, forme) != u'\r') {
+    while (i + pas <= octets.size() && Unite(octets, i, forme) != u'\n' &&
+           Unite(octets, i, forme) != u'\r') {
       i += pas;
     }
     if (i + pas > octets.size()) return {};
@@ -128,7 +131,8 @@ std::string_view Ligne(std::string_view octets, long numero, Forme forme) {
     if (retour && i + pas <= octets.size() && Unite(octets, i, forme) == u'\n') i += pas;
     debut = i;
   }
-  while (i + pas <= octets.size() && Unite(octets, i, forme) != u'\n' && Unite(octets, i, forme) != u'\r') {
+  while (i + pas <= octets.size() && Unite(octets, i, forme) != u'\n' &&
+         Unite(octets, i, forme) != u'\r') {
     i += pas;
   }
   return octets.substr(debut, i - debut);
@@ -141,12 +145,14 @@ std::string DepuisUtf16(std::string_view octets, Forme forme) {
 }
 
 std::string DepuisEncodage(std::string_view octets, const std::string& encodage) {
-  if (encodage.empty() || CommenceParSansCasse(encodage, "UTF-8") || CommenceParSansCasse(encodage, "UTF8")) {
+  if (encodage.empty() || CommenceParSansCasse(encodage, "UTF-8") ||
+      CommenceParSansCasse(encodage, "UTF8")) {
     return Utf8Assaini(octets);
   }
   DemarrerXerces();
   try {
-    TranscodeFromStr texte(reinterpret_cast<const XMLByte*>(octets.data()), octets.size(), encodage.c_str());
+    TranscodeFromStr texte(reinterpret_cast<const XMLByte*>(octets.data()), octets.size(),
+                           encodage.c_str());
     return VersUtf8(texte.str(), texte.length());
   } catch (const XMLException&) {
     // An encoding Xerces does not know, or bytes that do not fit it: show what UTF-8 can.
@@ -157,8 +163,8 @@ std::string DepuisEncodage(std::string_view octets, const std::string& encodage)
 bool FormeUtf16(std::string_view octets) {
   using namespace std::string_view_literals;
   const std::string_view debut = octets.substr(0, 4);
-  return debut.substr(0, 2) == "\xFE\xFF"sv || debut.substr(0, 2) == "\xFF\xFE"sv || debut == "\0<\0?"sv ||
-         debut == "<\0?\0"sv;
+  return debut.substr(0, 2) == "\xFE\xFF"sv || debut.substr(0, 2) == "\xFF\xFE"sv ||
+         debut == "\0<\0?"sv || debut == "<\0?\0"sv;
 }
 
 }  // namespace
@@ -177,13 +183,16 @@ std::string EncodageDeclare(std::string_view octets) {
 
 bool LusEnUtf8(std::string_view octets) {
   if (FormeUtf16(octets)) return false;
-  const std::string encodage = EncodageDeclare(octets.substr(octets.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0));
-  return encodage.empty() || CommenceParSansCasse(encodage, "UTF-8") || CommenceParSansCasse(encodage, "UTF8");
+  const std::string encodage =
+      EncodageDeclare(octets.substr(octets.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0));
+  return encodage.empty() || CommenceParSansCasse(encodage, "UTF-8") ||
+         CommenceParSansCasse(encodage, "UTF8");
 }
 
 bool Utf16AnnonceATort(std::string_view octets) {
   if (FormeUtf16(octets)) return false;
-  const std::string encodage = EncodageDeclare(octets.substr(octets.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0));
+  const std::string encodage =
+      EncodageDeclare(octets.substr(octets.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0));
   return CommenceParSansCasse(encodage, "UTF-16") || CommenceParSansCasse(encodage, "UTF16");
 }
 
@@ -198,7 +207,9 @@ long LigneOctetInvalide(std::string_view octets) {
   while (i < octets.size()) {
     const std::size_t longueur = LongueurUtf8(octets, i);
     if (longueur == 0) return ligne;
-    if (octets[i] == '\n' || (octets[i] == '\r' && (i + 1 >= octets.size() || octets[i + 1] != '\n'))) ++ligne;
+    if (octets[i] == '\n' ||
+        (octets[i] == '\r' && (i + 1 >= octets.size() || octets[i + 1] != '\n')))
+      ++ligne;
     i += longueur;
   }
   return 0;
@@ -236,15 +247,22 @@ std::u16string DepuisUtf8(std::string_view texte) {
 std::string LigneSource(std::string_view octets, long numero) {
   using namespace std::string_view_literals;
   if (numero < 1) return {};
-  auto debut = [&octets](std::string_view marque) { return octets.substr(0, marque.size()) == marque; };
-  if (debut("\xFE\xFF"sv)) return DepuisUtf16(Ligne(octets.substr(2), numero, Forme::Utf16Grand), Forme::Utf16Grand);
-  if (debut("\xFF\xFE"sv)) return DepuisUtf16(Ligne(octets.substr(2), numero, Forme::Utf16Petit), Forme::Utf16Petit);
-  if (debut("\0<\0?"sv)) return DepuisUtf16(Ligne(octets, numero, Forme::Utf16Grand), Forme::Utf16Grand);
-  if (debut("<\0?\0"sv)) return DepuisUtf16(Ligne(octets, numero, Forme::Utf16Petit), Forme::Utf16Petit);
+  auto debut = [&octets](std::string_view marque) {
+    return octets.substr(0, marque.size()) == marque;
+  };
+  if (debut("\xFE\xFF"sv))
+    return DepuisUtf16(Ligne(octets.substr(2), numero, Forme::Utf16Grand), Forme::Utf16Grand);
+  if (debut("\xFF\xFE"sv))
+    return DepuisUtf16(Ligne(octets.substr(2), numero, Forme::Utf16Petit), Forme::Utf16Petit);
+  if (debut("\0<\0?"sv))
+    return DepuisUtf16(Ligne(octets, numero, Forme::Utf16Grand), Forme::Utf16Grand);
+  if (debut("<\0?\0"sv))
+    return DepuisUtf16(Ligne(octets, numero, Forme::Utf16Petit), Forme::Utf16Petit);
   if (debut("\xEF\xBB\xBF"sv)) return Utf8Assaini(Ligne(octets.substr(3), numero, Forme::Octets));
   std::string encodage = EncodageDeclare(octets);
   // UTF-16 declared over ASCII-compatible bytes is a mistake of the document: read UTF-8.
-  if (CommenceParSansCasse(encodage, "UTF-16") || CommenceParSansCasse(encodage, "UTF16")) encodage.clear();
+  if (CommenceParSansCasse(encodage, "UTF-16") || CommenceParSansCasse(encodage, "UTF16"))
+    encodage.clear();
   return DepuisEncodage(Ligne(octets, numero, Forme::Octets), encodage);
 }
 

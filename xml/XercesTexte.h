@@ -2,10 +2,9 @@
 // to and from its UTF-16 strings, and one line of an entity's bytes decoded for a report.
 #pragma once
 
-#include <xercesc/util/XercesDefs.hpp>
-
 #include <string>
 #include <string_view>
+#include <xercesc/util/XercesDefs.hpp>
 
 namespace marbelune::xerces {
 

@@ -80,7 +80,8 @@ Rapport RapportDe(Appel&& appel) {
   } catch (const ErreurMarbelune& erreur) {
     const std::string message = erreur.what();
     const std::size_t premiere = message.find("\r\n");
-    const std::size_t seconde = premiere == std::string::npos ? premiere : message.find("\r\n", premiere + 2);
+    const std::size_t seconde =
+        premiere == std::string::npos ? premiere : message.find("\r\n", premiere + 2);
     if (seconde == std::string::npos || message.find("\r\n", seconde + 2) != std::string::npos) {
       ADD_FAILURE() << "pas trois lignes : " << message;
       return {message, "", ""};
@@ -100,7 +101,8 @@ std::string Repeter(const std::string& motif, int fois) {
 
 // `profondeur` elements nested in one another, on the second line after a declaration.
 std::string Imbrication(int profondeur) {
-  return "<?xml version=\"1.0\"?>\n" + Repeter("<a>", profondeur) + Repeter("</a>", profondeur) + "\n";
+  return "<?xml version=\"1.0\"?>\n" + Repeter("<a>", profondeur) + Repeter("</a>", profondeur) +
+         "\n";
 }
 
 class XercesDocumentTest : public ::testing::Test {
@@ -125,14 +127,17 @@ struct CasBombe {
 // instead of exhausting memory.
 TEST_F(XercesDocumentTest, LesBombesDEntitesSontArretees) {
   const std::string longue = "<!ENTITY a \"" + std::string(50000, 'x') + "\">";
-  const std::string entete = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ELEMENT r (#PCDATA)>\n"
-                             "<!ATTLIST r v CDATA #IMPLIED>\n" + longue + "\n]>\n";
+  const std::string entete =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ELEMENT r (#PCDATA)>\n"
+      "<!ATTLIST r v CDATA #IMPLIED>\n" +
+      longue + "\n]>\n";
   const std::vector<CasBombe> cas = {
       {"expansions en cascade", "", "entity expansions", "Line: 14", "<lolz>&lol9;</lolz>"},
       {"explosion quadratique dans le texte", entete + "<r>" + Repeter("&a;", 50000) + "</r>\n",
        "expand to more than", "Line: 7", "<r>" + Repeter("&a;", 12) + "&"},
-      {"explosion quadratique dans un attribut", entete + "<r v=\"" + Repeter("&a;", 50000) + "\"/>\n",
-       "more memory than", "Line: 7", "<r v=\"" + Repeter("&a;", 11) + "&"},
+      {"explosion quadratique dans un attribut",
+       entete + "<r v=\"" + Repeter("&a;", 50000) + "\"/>\n", "more memory than", "Line: 7",
+       "<r v=\"" + Repeter("&a;", 11) + "&"},
   };
   for (const CasBombe& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -176,7 +181,8 @@ TEST_F(XercesDocumentTest, LImbricationEstBornee) {
       {"258 niveaux", Imbrication(258), false},
       {"10 000 niveaux", Imbrication(10000), false},
       {"des elements vides avant 257 niveaux", videsPuisProfond, true},
-      {"258 niveaux finis par un element vide", Repeter("<a>", 257) + "<a/>" + Repeter("</a>", 257), false},
+      {"258 niveaux finis par un element vide", Repeter("<a>", 257) + "<a/>" + Repeter("</a>", 257),
+       false},
   };
   for (const CasImbrication& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -205,20 +211,22 @@ TEST_F(XercesDocumentTest, UneEntiteExterneQuiNEstPasUnFichierEstRefusee) {
     std::string cible;
     std::string cause;
   };
-  const std::vector<Cas> cas = {
-      {"dossier.ent", "is a folder"}, {"tube.ent", "is not a regular file"}, {"/dev/zero", "is not a regular file"}};
+  const std::vector<Cas> cas = {{"dossier.ent", "is a folder"},
+                                {"tube.ent", "is not a regular file"},
+                                {"/dev/zero", "is not a regular file"}};
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.cible);
-    const std::string generale = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ELEMENT r (#PCDATA)>\n<!ENTITY e SYSTEM \"" +
-                                 c.cible + "\">\n]>\n<r>&e;</r>\n";
+    const std::string generale =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ELEMENT r (#PCDATA)>\n<!ENTITY e SYSTEM \"" +
+        c.cible + "\">\n]>\n<r>&e;</r>\n";
     auto document = Creer();
     Rapport rapport = RapportDe([&] { document->LoadFromXML(generale, dossier / "doc.xml"); });
     EXPECT_NE(rapport.raison.find(c.cause), std::string::npos) << rapport.raison;
     EXPECT_EQ(rapport.ligne, "Line: 6");
     EXPECT_EQ(rapport.source, "<r>&e;</r>");
 
-    const std::string parametre =
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY % p SYSTEM \"" + c.cible + "\">\n%p;\n]>\n<r/>\n";
+    const std::string parametre = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY % p SYSTEM \"" +
+                                  c.cible + "\">\n%p;\n]>\n<r/>\n";
     rapport = RapportDe([&] { document->LoadFromXML(parametre, dossier / "doc.xml"); });
     EXPECT_NE(rapport.raison.find(c.cause), std::string::npos) << rapport.raison;
     EXPECT_EQ(rapport.ligne, "Line: 4");
@@ -265,7 +273,8 @@ TEST_F(XercesDocumentTest, LeCatalogueFournitLaDTDXHTMLSansReseau) {
   ASSERT_NO_THROW(document->LoadFromXML(sansEspace, kFixturesXml + "page.xhtml"));
   XmlNode racine = document->DocumentElement();
   EXPECT_EQ(racine.Attribute("xmlns"), kXhtml);
-  EXPECT_EQ(racine.Attributes(), (std::vector<std::pair<std::string, std::string>>{{"xmlns", kXhtml}}));
+  EXPECT_EQ(racine.Attributes(),
+            (std::vector<std::pair<std::string, std::string>>{{"xmlns", kXhtml}}));
   EXPECT_TRUE(interdit_.demandes.empty());
 }
 
@@ -297,7 +306,8 @@ TEST_F(XercesDocumentTest, LesDeclarationsParDefautRedondantesSontOmises) {
   const std::string texte =
       "<!DOCTYPE r [\n<!ELEMENT r (e)*>\n<!ELEMENT e EMPTY>\n"
       "<!ATTLIST r xmlns CDATA #FIXED \"urn:r\" xmlns:q CDATA #FIXED \"urn:q\">\n"
-      "<!ATTLIST e xmlns CDATA #FIXED \"urn:r\" xmlns:q CDATA #FIXED \"urn:autre\" v CDATA \"1\">\n]>\n"
+      "<!ATTLIST e xmlns CDATA #FIXED \"urn:r\" xmlns:q CDATA #FIXED \"urn:autre\" v CDATA "
+      "\"1\">\n]>\n"
       "<r><e/></r>\n";
   auto document = Creer();
   ASSERT_NO_THROW(document->LoadFromXML(texte, ""));
@@ -318,20 +328,23 @@ TEST_F(XercesDocumentTest, LesEntitesPrennentLaPlaceDeLaReference) {
   DossierTemporaire dossier;
   {
     std::ofstream(dossier / "ext.ent") << "<e>externe</e>";
-    std::ofstream(dossier / "decl.dtd") << "<!ELEMENT r (#PCDATA|e)*>\n<!ELEMENT e (#PCDATA)>\n"
-                                           "<!ENTITY ext SYSTEM \"ext.ent\">\n<!ENTITY t \"milieu\">\n";
+    std::ofstream(dossier / "decl.dtd")
+        << "<!ELEMENT r (#PCDATA|e)*>\n<!ELEMENT e (#PCDATA)>\n"
+           "<!ENTITY ext SYSTEM \"ext.ent\">\n<!ENTITY t \"milieu\">\n";
   }
   auto document = Creer();
-  ASSERT_NO_THROW(document->LoadFromXML("<!DOCTYPE r SYSTEM \"decl.dtd\">\n<r>avant &t; apres&ext;fin</r>\n",
-                                        dossier / "doc.xml"));
+  ASSERT_NO_THROW(document->LoadFromXML(
+      "<!DOCTYPE r SYSTEM \"decl.dtd\">\n<r>avant &t; apres&ext;fin</r>\n", dossier / "doc.xml"));
   std::vector<std::pair<XmlNodeType, std::string>> enfants;
   XmlNode element;
   for (const XmlNode& enfant : document->DocumentElement().Children()) {
     enfants.emplace_back(enfant.Type(), enfant.Name());
     if (enfant.Type() == XmlNodeType::Element) element = enfant;
   }
-  EXPECT_EQ(enfants, (std::vector<std::pair<XmlNodeType, std::string>>{
-                         {XmlNodeType::Text, "#text"}, {XmlNodeType::Element, "e"}, {XmlNodeType::Text, "#text"}}));
+  EXPECT_EQ(enfants,
+            (std::vector<std::pair<XmlNodeType, std::string>>{{XmlNodeType::Text, "#text"},
+                                                              {XmlNodeType::Element, "e"},
+                                                              {XmlNodeType::Text, "#text"}}));
   ASSERT_FALSE(element.IsNull());
   EXPECT_TRUE(element.Attributes().empty());
   EXPECT_FALSE(element.HasAttribute("xml:base"));
@@ -358,15 +371,16 @@ TEST_F(XercesDocumentTest, EncodagesFautifs) {
     return octets;
   };
   const std::vector<CasEncodage> cas = {
-      {"latin-1 sous une declaration utf-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>caf\xE9</a>\n",
-       "Line: 2", "<a>caf\xEF\xBF\xBD</a>"},
+      {"latin-1 sous une declaration utf-8",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>caf\xE9</a>\n", "Line: 2",
+       "<a>caf\xEF\xBF\xBD</a>"},
       {"octet fautif loin du debut",
-       "<?xml version=\"1.0\"?>\n<a>\n" + Repeter("ligne en ASCII\n", 3000) + "caf\xE9\n</a>\n", "Line: 3003",
-       "caf\xEF\xBF\xBD"},
-      {"utf-16 annonce sur des octets ASCII", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<a/>\n", "Line: 1",
-       "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"},
-      {"marque utf-16 et declaration utf-8", utf16(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\u00E9</a>\n"),
-       "", ""},
+       "<?xml version=\"1.0\"?>\n<a>\n" + Repeter("ligne en ASCII\n", 3000) + "caf\xE9\n</a>\n",
+       "Line: 3003", "caf\xEF\xBF\xBD"},
+      {"utf-16 annonce sur des octets ASCII", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<a/>\n",
+       "Line: 1", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"},
+      {"marque utf-16 et declaration utf-8",
+       utf16(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\u00E9</a>\n"), "", ""},
   };
   for (const CasEncodage& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -395,8 +409,8 @@ TEST_F(XercesDocumentTest, LesAutresAdressesSontRefusees) {
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.adresse);
     auto document = Creer();
-    const Rapport rapport =
-        RapportDe([&] { document->LoadFromXML("<!DOCTYPE r SYSTEM \"" + c.adresse + "\">\n<r/>", ""); });
+    const Rapport rapport = RapportDe(
+        [&] { document->LoadFromXML("<!DOCTYPE r SYSTEM \"" + c.adresse + "\">\n<r/>", ""); });
     EXPECT_NE(rapport.raison.find(c.cause), std::string::npos) << rapport.raison;
     EXPECT_EQ(rapport.ligne, "Line: 1");
   }
@@ -410,7 +424,10 @@ TEST(XercesLigneSourceTest, DecodeLaLigneCommeXercesLaCompte) {
     long ligne;
     std::string attendu;
   };
-  const std::string utf16le("\xFF\xFE" "a\0\r\0\xE9\0t\0\xE9\0\r\0\n\0z\0", 18);
+  const std::string utf16le(
+      "\xFF\xFE"
+      "a\0\r\0\xE9\0t\0\xE9\0\r\0\n\0z\0",
+      18);
   const std::string utf16be("\0<\0?\0\n\xD8\x3D\xDE\x00", 10);
   const std::vector<Cas> cas = {
       {"utf-8", "un\ndeux\ntrois", 2, "deux"},
@@ -422,7 +439,8 @@ TEST(XercesLigneSourceTest, DecodeLaLigneCommeXercesLaCompte) {
       {"utf-16le avec marque et CR seul", utf16le, 2, "été"},
       {"utf-16be sans marque, hors du plan de base", utf16be, 2, "\xF0\x9F\x98\x80"},
       {"latin-1 declare", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n\xE9t\xE9", 2, "été"},
-      {"windows-1252 declare", "<?xml version='1.0' encoding='windows-1252'?>\n\x80 \x9C", 2, "€ œ"},
+      {"windows-1252 declare", "<?xml version='1.0' encoding='windows-1252'?>\n\x80 \x9C", 2,
+       "€ œ"},
       {"utf-8 invalide", "a\n\xE9t\xC3", 2, "\xEF\xBF\xBDt\xEF\xBF\xBD"},
       {"encodage inconnu", "<?xml version=\"1.0\" encoding=\"x-inconnu\"?>\nabc", 2, "abc"},
   };
@@ -438,14 +456,17 @@ TEST(XercesAdressesTest, CheminsEtReferences) {
   const std::string uri = xerces::UriDeChemin(chemin);
   EXPECT_EQ(uri, "file:///tmp/dossier%20avec%20espace/%C3%A9%2B%2541.xml");
   EXPECT_EQ(xerces::CheminDeUri(uri), chemin);
-  EXPECT_EQ(xerces::CheminDeUri(xerces::ConstruireAdresse("note.dtd", uri)), "/tmp/dossier avec espace/note.dtd");
+  EXPECT_EQ(xerces::CheminDeUri(xerces::ConstruireAdresse("note.dtd", uri)),
+            "/tmp/dossier avec espace/note.dtd");
   EXPECT_EQ(xerces::CheminDeUri(xerces::ConstruireAdresse("a b/100%.dtd", uri)),
             "/tmp/dossier avec espace/a b/100%.dtd");
   EXPECT_EQ(xerces::CheminDeUri("file://localhost/x%20y"), "/x y");
   EXPECT_FALSE(xerces::CheminDeUri("file://ailleurs/x"));
 
-  EXPECT_EQ(xerces::ConstruireAdresse("../dtd/x.dtd", "http://h/pages/p.xml"), "http://h/dtd/x.dtd");
-  EXPECT_EQ(xerces::ConstruireAdresse("http://autre/x.dtd", "http://h/p.xml"), "http://autre/x.dtd");
+  EXPECT_EQ(xerces::ConstruireAdresse("../dtd/x.dtd", "http://h/pages/p.xml"),
+            "http://h/dtd/x.dtd");
+  EXPECT_EQ(xerces::ConstruireAdresse("http://autre/x.dtd", "http://h/p.xml"),
+            "http://autre/x.dtd");
   EXPECT_EQ(xerces::Schema("HTTP://h/"), "http");
   EXPECT_EQ(xerces::Schema("/chemin:x"), "");
 

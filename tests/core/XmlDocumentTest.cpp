@@ -493,6 +493,7 @@ TEST(LigneSourceTest, DecodeLaLigneDeLEntite) {
       {"latin-1 declare", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n\xE9t\xE9", 2, "été"},
       {"utf-8 invalide", "a\n\xE9t\xC3", 2, "\xEF\xBF\xBDt\xEF\xBF\xBD"},
       {"CR isole", "a\rb\nc", 1, "a"},
+      {"octets de controle", std::string("\x7F" "ELF\x02\0\tx", 8), 1, "\x7F" "ELF\xEF\xBF\xBD\xEF\xBF\xBD\tx"},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
