@@ -48,9 +48,11 @@ class FrontEndEnregistreur : public marbelune::FrontEnd {
   std::string Texte() const {
     std::string texte;
     for (const std::string& ligne : sortie) {
-      std::string l = ligne;
-      for (std::size_t p; (p = l.find("\r\n")) != std::string::npos;) l.replace(p, 2, "\n");
-      texte += l + "\n";
+      for (std::size_t i = 0; i < ligne.size(); ++i) {
+        if (ligne[i] == '\r' && i + 1 < ligne.size() && ligne[i + 1] == '\n') continue;
+        texte += ligne[i];
+      }
+      texte += '\n';
     }
     return texte;
   }

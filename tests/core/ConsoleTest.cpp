@@ -1,6 +1,7 @@
 // The console program, run in-process with its streams swapped for buffers.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "DossierTemporaire.h"
 #include "ServeurTest.h"
 #include "cli/Console.h"
+#include "xml/XmlParserRegistry.h"
 
 namespace {
 
@@ -22,15 +24,21 @@ const std::string kNoteDTDValideEncodee =
 const std::string kNoteDTDInvalide =
     "<?xml version=\"1.0\"?>\n<!DOCTYPE note SYSTEM \"note.dtd\">\n<note>\n<b/>\n</note>\n";
 
-class ConsoleTest : public ::testing::Test {
+// Every console test runs with each registered parser, chosen with --analyseur.
+class ConsoleTest : public ::testing::TestWithParam<std::string> {
  protected:
   ConsoleTest() { std::filesystem::create_directories(dossier.Chemin() + "prog"); }
 
   int Executer(const std::vector<std::string>& arguments) {
-    sortie.str("");
-    erreurs.str("");
     marbelune::EnvironnementConsole environnement;
     environnement.cheminProgramme = dossier.Chemin() + "prog/marbelune-cli";
+    return Executer(arguments, environnement);
+  }
+  int Executer(std::vector<std::string> arguments,
+               const marbelune::EnvironnementConsole& environnement) {
+    sortie.str("");
+    erreurs.str("");
+    arguments.insert(arguments.begin(), {"--analyseur", GetParam()});
     return marbelune::ExecuterConsole(arguments, sortie, erreurs, environnement);
   }
 
@@ -39,7 +47,7 @@ class ConsoleTest : public ::testing::Test {
   std::ostringstream erreurs;
 };
 
-TEST_F(ConsoleTest, AideEtVersion) {
+TEST_P(ConsoleTest, AideEtVersion) {
   EXPECT_EQ(Executer({"--version"}), 0);
   EXPECT_EQ(sortie.str(), "Marbelune 1.6\n");
   EXPECT_EQ(Executer({"--help"}), 0);
@@ -47,9 +55,9 @@ TEST_F(ConsoleTest, AideEtVersion) {
   EXPECT_NE(sortie.str().find("libxml2"), std::string::npos);
 }
 
-TEST_F(ConsoleTest, ErreursDUsage) {
+TEST_P(ConsoleTest, ErreursDUsage) {
   const std::vector<std::vector<std::string>> cas = {
-      {},
+      {},  // no document
       {"--inconnue", "a.xml"},
       {"--analyseur"},
       {"--analyseur", "msxml", "a.xml"},
@@ -63,7 +71,7 @@ TEST_F(ConsoleTest, ErreursDUsage) {
   }
 }
 
-TEST_F(ConsoleTest, CodesDeSortieEtLignesDuRapport) {
+TEST_P(ConsoleTest, CodesDeSortieEtLignesDuRapport) {
   dossier.Ecrire("note.dtd", kNoteDTD);
   const std::string valide = dossier.Ecrire("valide.xml", kNoteDTDValide);
   const std::string invalide = dossier.Ecrire("invalide.xml", kNoteDTDInvalide);
@@ -81,7 +89,7 @@ TEST_F(ConsoleTest, CodesDeSortieEtLignesDuRapport) {
   EXPECT_NE(texte.find("Il y a 1 document grammaticalement invalide sur 2\n"), std::string::npos);
 }
 
-TEST_F(ConsoleTest, DebugTxtDansLeDossierDuProgramme) {
+TEST_P(ConsoleTest, DebugTxtDansLeDossierDuProgramme) {
   const std::string valide = dossier.Ecrire("v.xml", kValide);
   EXPECT_EQ(Executer({"--sans-semantique", valide}), 0);
   EXPECT_EQ(dossier.Lire("prog/debug.txt"), valide + "\r\nFileExists TRUE       " + valide +
@@ -89,7 +97,7 @@ TEST_F(ConsoleTest, DebugTxtDansLeDossierDuProgramme) {
                                                 std::string(79, '-') + "\r\n");
 }
 
-TEST_F(ConsoleTest, DocumentsWebSansDTDLocales) {
+TEST_P(ConsoleTest, DocumentsWebSansDTDLocales) {
   ServeurTest serveur;
   serveur.serveur.Get("/page.xml", [](const httplib::Request&, httplib::Response& reponse) {
     reponse.set_content(kNoteDTDValide, "text/xml");
@@ -111,7 +119,7 @@ TEST_F(ConsoleTest, DocumentsWebSansDTDLocales) {
   EXPECT_EQ(trace.find("LoadFromFile          " + absente), std::string::npos);
 }
 
-TEST_F(ConsoleTest, DocumentsWebAvecDTDLocales) {
+TEST_P(ConsoleTest, DocumentsWebAvecDTDLocales) {
   std::filesystem::create_directories(dossier.Chemin() + "prog/http");
   ServeurTest serveur;
   serveur.serveur.Get("/page.xml", [](const httplib::Request&, httplib::Response& reponse) {
@@ -134,19 +142,18 @@ TEST_F(ConsoleTest, DocumentsWebAvecDTDLocales) {
   EXPECT_EQ(sortie.str().rfind(absente + "\n", 0), 0u) << sortie.str();
 }
 
-TEST_F(ConsoleTest, AnnulationDonne130) {
+TEST_P(ConsoleTest, AnnulationDonne130) {
   const std::string a = dossier.Ecrire("a.xml", kValide);
   const std::string b = dossier.Ecrire("b.xml", kValide);
   marbelune::EnvironnementConsole environnement;
   environnement.cheminProgramme = dossier.Chemin() + "prog/marbelune-cli";
   environnement.annulationDemandee = [] { return true; };
-  EXPECT_EQ(marbelune::ExecuterConsole({"--sans-semantique", a, b}, sortie, erreurs, environnement),
-            marbelune::kSortieAnnule);
+  EXPECT_EQ(Executer({"--sans-semantique", a, b}, environnement), marbelune::kSortieAnnule);
   EXPECT_EQ(sortie.str(), "Le document est grammaticalement valide\n"
                           "---> Opération annulée par l'utilisateur <---\n");
 }
 
-TEST_F(ConsoleTest, ServeurQuiNeRepondJamaisEstAnnulable) {
+TEST_P(ConsoleTest, ServeurQuiNeRepondJamaisEstAnnulable) {
   ServeurTest serveur;
   std::atomic<bool> fin{false};
   serveur.serveur.Get("/lent.xml", [&](const httplib::Request&, httplib::Response& reponse) {
@@ -158,12 +165,27 @@ TEST_F(ConsoleTest, ServeurQuiNeRepondJamaisEstAnnulable) {
   environnement.cheminProgramme = dossier.Chemin() + "prog/marbelune-cli";
   int appels = 0;
   environnement.annulationDemandee = [&] { return ++appels > 5; };
-  const int code = marbelune::ExecuterConsole(
-      {"--sans-semantique", serveur.Adresse("/lent.xml"), serveur.Adresse("/lent.xml?2")}, sortie,
-      erreurs, environnement);
+  const int code = Executer(
+      {"--sans-semantique", serveur.Adresse("/lent.xml"), serveur.Adresse("/lent.xml?2")},
+      environnement);
   fin = true;
   EXPECT_EQ(code, marbelune::kSortieAnnule);
   EXPECT_NE(sortie.str().find("---> Opération annulée par l'utilisateur <---"), std::string::npos);
 }
+
+std::vector<std::string> NomsDesAnalyseurs() {
+  std::vector<std::string> noms;
+  for (const auto& analyseur : marbelune::XmlParsers()) noms.push_back(analyseur.description);
+  return noms;
+}
+
+INSTANTIATE_TEST_SUITE_P(Analyseurs, ConsoleTest, ::testing::ValuesIn(NomsDesAnalyseurs()),
+                         [](const ::testing::TestParamInfo<std::string>& parametre) {
+                           std::string nom;
+                           for (char c : parametre.param) {
+                             if (std::isalnum(static_cast<unsigned char>(c))) nom += c;
+                           }
+                           return nom;
+                         });
 
 }  // namespace

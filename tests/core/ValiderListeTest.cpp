@@ -2,6 +2,7 @@
 // cancellation, the controls around a run and the trace file.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "DossierTemporaire.h"
 #include "FrontEndEnregistreur.h"
 #include "app/Validateur.h"
+#include "xml/XmlParserRegistry.h"
 
 using marbelune::TValidateur;
 
@@ -19,11 +21,13 @@ const std::string kMalForme = "<?xml version=\"1.0\"?>\n<racine>\n<a></b>\n</rac
 const std::string kSeparateur(64, '_');
 const std::string kAnnule = "---> Opération annulée par l'utilisateur <---";
 
-class ValiderListeTest : public ::testing::Test {
+// Every run test runs with each registered parser.
+class ValiderListeTest : public ::testing::TestWithParam<int> {
  protected:
   ValiderListeTest() : validateur(frontEnd, dossier.Chemin() + "prog/marbelune-cli") {
     std::filesystem::create_directories(dossier.Chemin() + "prog");
     validateur.Controles().CheckBoxSemantiqueClick(false);
+    validateur.Controles().analyseur = GetParam();
   }
 
   std::string Ecrire(const std::string& nom, const std::string& contenu) {
@@ -50,7 +54,7 @@ class ValiderListeTest : public ::testing::Test {
   TValidateur validateur;
 };
 
-TEST_F(ValiderListeTest, LigneDeResumeSelonLesComptes) {
+TEST_P(ValiderListeTest, LigneDeResumeSelonLesComptes) {
   struct Cas {
     int valides;
     int invalides;
@@ -76,13 +80,13 @@ TEST_F(ValiderListeTest, LigneDeResumeSelonLesComptes) {
   }
 }
 
-TEST_F(ValiderListeTest, UneListeVideDonneZeroDocumentValide) {
+TEST_P(ValiderListeTest, UneListeVideDonneZeroDocumentValide) {
   const std::string liste = Ecrire("vide.lst", "\n\n\n");
   Valider({liste});
   EXPECT_EQ(frontEnd.sortie, std::vector<std::string>{"Les 0 documents sont grammaticalement valides"});
 }
 
-TEST_F(ValiderListeTest, BlocDuDocumentInvalide) {
+TEST_P(ValiderListeTest, BlocDuDocumentInvalide) {
   const std::string chemin = Ecrire("mal.xml", kMalForme);
   Valider({chemin});
   ASSERT_EQ(frontEnd.sortie.size(), 5u);
@@ -95,7 +99,7 @@ TEST_F(ValiderListeTest, BlocDuDocumentInvalide) {
   EXPECT_EQ(frontEnd.sortie[4], "Ce document est grammaticalement invalide");
 }
 
-TEST_F(ValiderListeTest, DocumentDisparuEtDossierSontInvalides) {
+TEST_P(ValiderListeTest, DocumentDisparuEtDossierSontInvalides) {
   const std::string absent = dossier.Chemin() + "absent.xml";
   std::filesystem::create_directories(dossier.Chemin() + "un dossier");
   Valider({absent, dossier.Chemin() + "un dossier"});
@@ -104,7 +108,7 @@ TEST_F(ValiderListeTest, DocumentDisparuEtDossierSontInvalides) {
   EXPECT_EQ(DerniereLigne(), "Il y a 2 documents grammaticalement invalides sur 2");
 }
 
-TEST_F(ValiderListeTest, ListesEtRaccourcisSontDeplies) {
+TEST_P(ValiderListeTest, ListesEtRaccourcisSontDeplies) {
   const std::string a = Ecrire("site/a.xml", kValide);
   Ecrire("site/sous/b.xml", kValide);
   Ecrire("site/sous/c d.xml", kValide);
@@ -129,7 +133,7 @@ TEST_F(ValiderListeTest, ListesEtRaccourcisSontDeplies) {
                                   "site/sous/b.xml;" + dossier.Chemin() + "site/sous/c d.xml;");
 }
 
-TEST_F(ValiderListeTest, ListesQuiSeNommentNeBouclentPas) {
+TEST_P(ValiderListeTest, ListesQuiSeNommentNeBouclentPas) {
   const std::string v = Ecrire("v.xml", kValide);
   const std::string un = Ecrire("un.lst", "deux.lst\nun.lst\n./UN.lst\nv.xml\n");
   Ecrire("deux.lst", "un.lst\n" + v + "\n");
@@ -137,7 +141,7 @@ TEST_F(ValiderListeTest, ListesQuiSeNommentNeBouclentPas) {
   EXPECT_EQ(DerniereLigne(), "Le document est grammaticalement valide");
 }
 
-TEST_F(ValiderListeTest, ListeEtRaccourciIntrouvables) {
+TEST_P(ValiderListeTest, ListeEtRaccourciIntrouvables) {
   const std::string liste = dossier.Chemin() + "absente.lst";
   const std::string raccourci = dossier.Chemin() + "absent.url";
   Valider({liste, raccourci});
@@ -146,14 +150,14 @@ TEST_F(ValiderListeTest, ListeEtRaccourciIntrouvables) {
   EXPECT_EQ(DerniereLigne(), "Il y a 2 documents grammaticalement invalides sur 2");
 }
 
-TEST_F(ValiderListeTest, RaccourciSansUrlEstValideCommeDocument) {
+TEST_P(ValiderListeTest, RaccourciSansUrlEstValideCommeDocument) {
   const std::string raccourci = Ecrire("sans.url", "[InternetShortcut]\nIconIndex=0\n");
   Valider({raccourci});
   EXPECT_EQ(frontEnd.sortie[0], raccourci);
   EXPECT_EQ(DerniereLigne(), "Ce document est grammaticalement invalide");
 }
 
-TEST_F(ValiderListeTest, LignesDeListeSelonLeurPrefixe) {
+TEST_P(ValiderListeTest, LignesDeListeSelonLeurPrefixe) {
   const std::string v = Ecrire("v.xml", kValide);
   Ecrire("l.lst", "HTTPS://exemple.invalid/a.xml\n http://exemple.invalid/b.xml\nfile://" + v + "\n");
   Valider({dossier.Chemin() + "l.lst"});
@@ -165,7 +169,7 @@ TEST_F(ValiderListeTest, LignesDeListeSelonLeurPrefixe) {
   EXPECT_EQ(entrees[3], v);
 }
 
-TEST_F(ValiderListeTest, FragmentEtEchappementsDesEntrees) {
+TEST_P(ValiderListeTest, FragmentEtEchappementsDesEntrees) {
   const std::string v = Ecrire("dossier avec espace/é+x.xml", kValide);
   const std::string entree = dossier.Chemin() + "dossier%20avec+espace/%C3%A9%2Bx.xml#haut";
   Valider({entree, "file://" + v});
@@ -175,7 +179,7 @@ TEST_F(ValiderListeTest, FragmentEtEchappementsDesEntrees) {
   EXPECT_EQ(DerniereLigne(), "Il y a 1 document grammaticalement invalide sur 2");
 }
 
-TEST_F(ValiderListeTest, MemeDocumentDeuxFoisEnCassesDifferentes) {
+TEST_P(ValiderListeTest, MemeDocumentDeuxFoisEnCassesDifferentes) {
   const std::string v = Ecrire("Doc.xml", kValide);
   std::string autre = v;
   autre.replace(autre.size() - 7, 3, "DOC");
@@ -189,7 +193,7 @@ struct CasAnnulation {
   std::vector<std::string> fin;
 };
 
-TEST_F(ValiderListeTest, AnnulationPendantLeRun) {
+TEST_P(ValiderListeTest, AnnulationPendantLeRun) {
   const std::vector<CasAnnulation> cas = {
       {{true, true, true}, 3, {kAnnule}},
       {{true}, 1, {"Le document est grammaticalement valide", kAnnule}},
@@ -213,7 +217,7 @@ TEST_F(ValiderListeTest, AnnulationPendantLeRun) {
   }
 }
 
-TEST_F(ValiderListeTest, AnnulationLaisseLaTeteDansLaTraceSansSeparateur) {
+TEST_P(ValiderListeTest, AnnulationLaisseLaTeteDansLaTraceSansSeparateur) {
   const std::string a = Ecrire("a.xml", kValide);
   const std::string b = Ecrire("b.xml", kValide);
   frontEnd.surEvenement = [&] { validateur.EnCours = false; };
@@ -227,7 +231,7 @@ TEST_F(ValiderListeTest, AnnulationLaisseLaTeteDansLaTraceSansSeparateur) {
   EXPECT_EQ(trace[2], "LoadFromFile          " + a);
 }
 
-TEST_F(ValiderListeTest, ControlesAvantPendantEtApresLeRun) {
+TEST_P(ValiderListeTest, ControlesAvantPendantEtApresLeRun) {
   const std::string v = Ecrire("v.xml", kValide);
   marbelune::EtatControles pendant;
   frontEnd.surEvenement = [&] { pendant = validateur.Controles(); };
@@ -254,7 +258,7 @@ TEST_F(ValiderListeTest, ControlesAvantPendantEtApresLeRun) {
   EXPECT_EQ(frontEnd.bips, 1);
 }
 
-TEST_F(ValiderListeTest, RechargeRevalideLesMemesDocuments) {
+TEST_P(ValiderListeTest, RechargeRevalideLesMemesDocuments) {
   const std::string a = Ecrire("a.xml", kValide);
   const std::string b = Ecrire("b.xml", kMalForme);
   const std::string liste = Ecrire("l.lst", "a.xml\nb.xml\n");
@@ -266,7 +270,7 @@ TEST_F(ValiderListeTest, RechargeRevalideLesMemesDocuments) {
   EXPECT_EQ(frontEnd.adresse, liste + ";" + a + ";" + b + ";");
 }
 
-TEST_F(ValiderListeTest, ProgressionSuitLaFile) {
+TEST_P(ValiderListeTest, ProgressionSuitLaFile) {
   const std::string a = Ecrire("a.xml", kValide);
   const std::string b = Ecrire("b.xml", kMalForme);
   Valider({a, b});
@@ -275,7 +279,7 @@ TEST_F(ValiderListeTest, ProgressionSuitLaFile) {
   EXPECT_EQ(frontEnd.maximums.back(), 8);
 }
 
-TEST_F(ValiderListeTest, TraceImpossibleAEcrire) {
+TEST_P(ValiderListeTest, TraceImpossibleAEcrire) {
   // A folder where debug.txt should go makes the write fail, whoever runs the test.
   std::filesystem::create_directories(dossier.Chemin() + "prog/debug.txt");
   Valider({Ecrire("v.xml", kValide)});
@@ -284,5 +288,16 @@ TEST_F(ValiderListeTest, TraceImpossibleAEcrire) {
                 "Le document est grammaticalement valide",
                 "Ecriture du fichier debug.txt impossible dans le répertoire du programme."}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Analyseurs, ValiderListeTest,
+    ::testing::Range(0, static_cast<int>(marbelune::XmlParsers().size())),
+    [](const ::testing::TestParamInfo<int>& parametre) {
+      std::string nom;
+      for (char c : marbelune::XmlParsers()[static_cast<std::size_t>(parametre.param)].description) {
+        if (std::isalnum(static_cast<unsigned char>(c))) nom += c;
+      }
+      return nom;
+    });
 
 }  // namespace
