@@ -3,6 +3,7 @@
 #include "http/CurlClient.h"
 #include "validation/Fichiers.h"
 #include "validation/Utilitaires.h"
+#include "xml/CacheDTD.h"
 #include "xml/XmlParserRegistry.h"
 
 namespace marbelune {
@@ -32,6 +33,7 @@ std::unique_ptr<XmlDocument> TValidateur::NouveauDocument() {
   XmlEnvironment environnement;
   environnement.http = http_.get();
   if (DTDlocales()) environnement.dossierDTD = DossierDTD;
+  environnement.cacheDTD = cacheDTD_;
   return analyseurs[choix].create(environnement);
 }
 

@@ -17,6 +17,7 @@
 
 namespace marbelune {
 
+class CacheDTD;
 class TXHTMLResume;
 class TXHTMLResumeList;
 
@@ -56,6 +57,9 @@ class TValidateur {
 
   // --- The run ---
   void ValiderListe(ListeSansDoublons& entrees);
+  // Whether the documents of a run share the DTDs parsed before them (the reports are the
+  // same either way; off only to compare).
+  bool PartageDTD = true;
   // The counts of the last run, for the console's exit status.
   struct BilanRun {
     int valides = 0;
@@ -97,6 +101,7 @@ class TValidateur {
 
  private:
   void DeplierEntrees(ListeSansDoublons& entrees);
+  void ChargerDocument(const std::string& Fichier, bool web, XmlDocument& D, Constats& constats);
   void EtapesDeCloture(int valides, int invalides, ListeSansDoublons& entrees,
                        std::unique_ptr<TXHTMLResumeList>& ListeResumes);
   void EcrireTrace();
@@ -106,6 +111,8 @@ class TValidateur {
   std::string dossierProgramme_;
   EtatControles controles_;
   std::unique_ptr<HttpClient> http_;
+  // The DTDs parsed during the current run; null between runs.
+  std::shared_ptr<CacheDTD> cacheDTD_;
   BilanRun bilan_;
   int positionProgression_ = 0;
   int maximumProgression_ = 0;

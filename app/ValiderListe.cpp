@@ -9,6 +9,7 @@
 #include "validation/Erreur.h"
 #include "validation/Fichiers.h"
 #include "validation/Utilitaires.h"
+#include "xml/CacheDTD.h"
 
 namespace marbelune {
 
@@ -59,6 +60,13 @@ std::string LigneResume(int valides, int invalides, bool enCours) {
 }  // namespace
 
 void TValidateur::ValiderListe(ListeSansDoublons& entrees) {
+  // The run's DTDs, released when it ends however it ends (documents still open keep
+  // the ones they point to).
+  struct FinDuCache {
+    std::shared_ptr<CacheDTD>& cache;
+    ~FinDuCache() { cache.reset(); }
+  } finDuCache{cacheDTD_};
+  if (PartageDTD) cacheDTD_ = std::make_shared<CacheDTD>();
   Trace.emplace();
   EnCours = true;
   Libre = false;

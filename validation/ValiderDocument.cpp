@@ -30,12 +30,43 @@ bool StatutReussi(int code) { return code >= 200 && code <= 210; }
 
 }  // namespace
 
+// Step 6: the program reads the text itself for the local DTD copies, else the parser
+// reads the file or address.
+void TValidateur::ChargerDocument(const std::string& Fichier, bool web, XmlDocument& D,
+                                  Constats& constats) {
+  if (DTDlocales()) {
+    std::string texte;
+    std::string charset;
+    if (web) {
+      try {
+        texte = http_->Get(Fichier);
+      } catch (const ErreurMarbelune&) {
+        // The status line in the trace tells; the empty text then fails to parse.
+      }
+      if (StatutReussi(http_->ResponseCode())) {
+        charset = ExtraireCharset(http_->ContentType());
+      } else {
+        texte.clear();
+      }
+      AjouterTrace(kTraceGet + http_->ResponseText() + "  " + Fichier);
+    } else {
+      texte = LireOctets(Fichier);
+      AjouterTrace(kTraceChargement + Fichier);
+    }
+    ChargerTextePrepare(*this, D, std::move(texte), charset, &constats, Fichier);
+  } else {
+    D.LoadFromFile(Fichier);
+    AjouterTrace(kTraceChargement + Fichier);
+  }
+}
+
 bool TValidateur::ValiderDocument(const std::string& Fichier, TXHTMLResumeList* ListeResumes) {
   const bool web = CommencePar(Fichier, "http://");
   Constats constats;
   TXHTMLResume* S = nullptr;
   std::unique_ptr<XmlDocument> documentSansResume;
   XmlDocument* D = nullptr;
+  bool documentReutilise = false;
   bool resultat = true;
 
   auto finir = [&] {
@@ -54,7 +85,10 @@ bool TValidateur::ValiderDocument(const std::string& Fichier, TXHTMLResumeList* 
       S = &ListeResumes->Obtenir(Fichier);
       if (S->Messages) constats.insert(constats.end(), S->Messages->begin(), S->Messages->end());
       if (!S->MessageErreur.empty()) throw ErreurMarbelune(S->MessageErreur);
-      S->DocumentXML = NouveauDocument();
+      // With the memory cache, the tree parsed when this address was analysed as a link
+      // target is validated already: it is checked as it is, not loaded a second time.
+      documentReutilise = Cache() && S->DocumentXML != nullptr && S->DocumentXML->Active();
+      if (!documentReutilise) S->DocumentXML = NouveauDocument();
       D = S->DocumentXML.get();
     } else {
       documentSansResume = NouveauDocument();
@@ -64,30 +98,7 @@ bool TValidateur::ValiderDocument(const std::string& Fichier, TXHTMLResumeList* 
     if (!web && !FichierExiste(Fichier)) throw ErreurMarbelune(kFichierDisparu);
     if (!web) AjouterTrace(kTraceFichierExiste + Fichier);
 
-    if (DTDlocales()) {
-      std::string texte;
-      std::string charset;
-      if (web) {
-        try {
-          texte = http_->Get(Fichier);
-        } catch (const ErreurMarbelune&) {
-          // The status line in the trace tells; the empty text then fails to parse.
-        }
-        if (StatutReussi(http_->ResponseCode())) {
-          charset = ExtraireCharset(http_->ContentType());
-        } else {
-          texte.clear();
-        }
-        AjouterTrace(kTraceGet + http_->ResponseText() + "  " + Fichier);
-      } else {
-        texte = LireOctets(Fichier);
-        AjouterTrace(kTraceChargement + Fichier);
-      }
-      ChargerTextePrepare(*this, *D, std::move(texte), charset, &constats, Fichier);
-    } else {
-      D->LoadFromFile(Fichier);
-      AjouterTrace(kTraceChargement + Fichier);
-    }
+    if (!documentReutilise) ChargerDocument(Fichier, web, *D, constats);
 
     AvancerProgression(3);
     frontEnd_.TraiterEvenements();

@@ -11,6 +11,7 @@
 
 #include "http/HttpClient.h"
 #include "validation/Erreur.h"
+#include "xml/LibxmlCacheDTD.h"
 #include "xml/LibxmlEntites.h"
 #include "xml/LibxmlErreurs.h"
 
@@ -125,6 +126,8 @@ void LibxmlDocument::Analyser(const std::string& octets, const std::string& adre
   if (octets.size() > static_cast<std::size_t>(INT_MAX)) {
     throw ErreurMarbelune(RapportErreurChargement(kDocumentTropGrand, 0, ""));
   }
+  // Declared first: the DTD it may lend outlives the document that points to it.
+  SessionCacheDTD session(Environment().cacheDTD.get(), octets);
   JournalErreurs journal;
   ResolveurEntites resolveur(Environment(), [&journal](const std::string& raison, xmlParserCtxtPtr contexte) {
     journal.NoterEchec(raison, contexte);
@@ -134,6 +137,7 @@ void LibxmlDocument::Analyser(const std::string& octets, const std::string& adre
   std::unique_ptr<xmlParserCtxt, LibererContexte> contexte(xmlNewParserCtxt());
   if (contexte == nullptr) throw std::bad_alloc();
   journal.Lier(&resolveur, contexte.get());
+  session.Brancher(contexte.get(), resolveur, journal);
   // From memory even for files: the path never goes through libxml2's URI unescaping,
   // and an empty text still gets libxml2's own report.
   xmlParserInputBufferPtr tampon =
@@ -154,6 +158,7 @@ void LibxmlDocument::Analyser(const std::string& octets, const std::string& adre
     PortailEntites portail(resolveur);
     DetourErreurs capture(&journal, &JournalErreurs::Recevoir);
     xmlParseDocument(contexte.get());
+    session.Terminer(contexte.get());
   }
   std::unique_ptr<xmlDoc, LibererDocument> document(contexte->myDoc);
   contexte->myDoc = nullptr;
@@ -161,6 +166,7 @@ void LibxmlDocument::Analyser(const std::string& octets, const std::string& adre
   if (contexte->wellFormed == 0 || document == nullptr) {
     throw ErreurMarbelune(journal.RapportIci(kNonBienForme));
   }
+  dtdEmpruntee_ = session.Emprunt();
   document_ = std::move(document);
 }
 

@@ -21,7 +21,10 @@ class LibxmlDocument : public XmlDocument {
   void LoadFromXML(const std::string& octets, const std::string& base) override;
 
   bool Active() const override { return document_ != nullptr; }
-  void Close() override { document_.reset(); }
+  void Close() override {
+    document_.reset();
+    dtdEmpruntee_.reset();
+  }
   XmlNode DocumentElement() const override;
   std::string Encoding() const override;
 
@@ -35,12 +38,18 @@ class LibxmlDocument : public XmlDocument {
 
  private:
   struct LibererDocument {
-    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+    void operator()(xmlDoc* document) const {
+      // A DTD lent by the run's cache is not the document's to free.
+      if (document->extSubset != nullptr && document->extSubset->doc != document) document->extSubset = nullptr;
+      xmlFreeDoc(document);
+    }
   };
 
   // Parses `octets` with `adresse` (a URI, or empty) as the address of the document.
   void Analyser(const std::string& octets, const std::string& adresse);
 
+  // The cached DTD the document points to, if any: released after the document.
+  std::shared_ptr<const void> dtdEmpruntee_;
   std::unique_ptr<xmlDoc, LibererDocument> document_;
 };
 

@@ -37,6 +37,8 @@ constexpr const char* kSchemaRefuse = "unsupported address scheme \"";
 constexpr const char* kHoteFichierRefuse = "file address on another host";
 constexpr const char* kSansIdentifiant = "no system identifier";
 constexpr const char* kSansClientHttp = "no HTTP client";
+constexpr const char* kLocalDepuisLeWeb = "a document from the web reads no local file";
+constexpr const char* kEchecInconnu = "failed to load an external entity";
 
 constexpr std::string_view kHttp = "http://";
 
@@ -280,44 +282,53 @@ std::optional<std::string_view> ResolveurEntites::Texte(const std::string& adres
   return trouve->second;
 }
 
+ResolveurEntites::Localisation ResolveurEntites::LocaliserSousEnsemble(xmlParserCtxtPtr contexte,
+                                                                     const char* identifiantPublic,
+                                                                     const char* identifiantSysteme) const {
+  std::string systeme = ChaineDe(identifiantSysteme);
+  // A DOCTYPE rewritten to name the local copy is read from there, whatever the base.
+  std::string dossier = DossierAvecSeparateur(environnement_.dossierDTD);
+  if (!dossier.empty() && systeme.size() > dossier.size() && systeme.compare(0, dossier.size(), dossier) == 0) {
+    // Known by its web address, so that its own relative references follow the same rules.
+    return {std::string(kHttp) + EchapperChemin(std::string_view(systeme).substr(dossier.size())), systeme, false};
+  }
+  return Localiser(ConstruireAdresse(systeme, BaseCourante(contexte)), ChaineDe(identifiantPublic));
+}
+
 xmlParserInputPtr ResolveurEntites::ChargerSousEnsemble(xmlParserCtxtPtr contexte, const char* identifiantPublic,
-                                                        const char* identifiantSysteme) {
+                                                        const char* identifiantSysteme) noexcept {
   try {
-    std::string systeme = ChaineDe(identifiantSysteme);
-    // A DOCTYPE rewritten to name the local copy is read from there, whatever the base.
-    std::string dossier = DossierAvecSeparateur(environnement_.dossierDTD);
-    if (!dossier.empty() && systeme.size() > dossier.size() && systeme.compare(0, dossier.size(), dossier) == 0) {
-      return Ouvrir(contexte, LireCopieLocale(systeme));
-    }
-    return Ouvrir(contexte, Trouver(ConstruireAdresse(systeme, BaseCourante(contexte)),
-                                    ChaineDe(identifiantPublic)));
+    return Ouvrir(contexte, Lire(LocaliserSousEnsemble(contexte, identifiantPublic, identifiantSysteme)));
   } catch (const std::exception& erreur) {
-    signaler_(erreur.what(), contexte);
+    Signaler(erreur.what(), contexte);
+  } catch (...) {
+    Signaler(kEchecInconnu, contexte);
   }
   return nullptr;
 }
 
 xmlParserInputPtr ResolveurEntites::Charger(xmlParserCtxtPtr contexte, const char* adresse,
-                                            const char* identifiantPublic) {
+                                            const char* identifiantPublic) noexcept {
   try {
-    return Ouvrir(contexte, Trouver(ChaineDe(adresse), ChaineDe(identifiantPublic)));
+    return Ouvrir(contexte, Lire(Localiser(ChaineDe(adresse), ChaineDe(identifiantPublic))));
   } catch (const std::exception& erreur) {
-    signaler_(erreur.what(), contexte);
+    Signaler(erreur.what(), contexte);
+  } catch (...) {
+    Signaler(kEchecInconnu, contexte);
   }
   return nullptr;
 }
 
-ResolveurEntites::Entite ResolveurEntites::LireCopieLocale(const std::string& chemin) const {
-  Entite entite;
-  std::string raison;
-  if (!LireFichierRegulier(chemin, entite.octets, raison)) throw Echec(chemin, raison);
-  // Known by its web address, so that its own relative references follow the same rules.
-  std::string dossier = DossierAvecSeparateur(environnement_.dossierDTD);
-  entite.adresse = std::string(kHttp) + EchapperChemin(std::string_view(chemin).substr(dossier.size()));
-  return entite;
+void ResolveurEntites::Signaler(const char* raison, xmlParserCtxtPtr contexte) noexcept {
+  try {
+    signaler_(raison, contexte);
+  } catch (...) {
+    // Nothing may cross back into libxml2; the parse still fails for want of the entity.
+  }
 }
 
-ResolveurEntites::Entite ResolveurEntites::Trouver(std::string adresse, const std::string& identifiantPublic) const {
+ResolveurEntites::Localisation ResolveurEntites::Localiser(std::string adresse,
+                                                           const std::string& identifiantPublic) const {
   auto copieLocale = [this](const std::string& web) -> std::optional<std::string> {
     if (environnement_.dossierDTD.empty() || !EstHttp(web)) return std::nullopt;
     std::string chemin = DecoderPourcent(SansFragment(std::string_view(web).substr(kHttp.size())));
@@ -329,21 +340,12 @@ ResolveurEntites::Entite ResolveurEntites::Trouver(std::string adresse, const st
     return chemin;
   };
 
-  Entite entite;
-  std::string raison;
-  if (auto chemin = copieLocale(adresse)) {
-    if (!LireFichierRegulier(*chemin, entite.octets, raison)) throw Echec(*chemin, raison);
-    entite.adresse = adresse;
-    return entite;
-  }
+  if (auto chemin = copieLocale(adresse)) return {adresse, *chemin, false};
   std::string catalogue = ParCatalogue(identifiantPublic, adresse);
-  if (!catalogue.empty()) {
+  const bool duCatalogue = !catalogue.empty();
+  if (duCatalogue) {
     adresse = catalogue;
-    if (auto chemin = copieLocale(adresse)) {
-      if (!LireFichierRegulier(*chemin, entite.octets, raison)) throw Echec(*chemin, raison);
-      entite.adresse = adresse;
-      return entite;
-    }
+    if (auto chemin = copieLocale(adresse)) return {adresse, *chemin, false};
   }
   if (adresse.empty()) throw Echec(identifiantPublic, kSansIdentifiant);
 
@@ -351,29 +353,50 @@ ResolveurEntites::Entite ResolveurEntites::Trouver(std::string adresse, const st
   if (schema == "http") {
     adresse = std::string(kHttp) + adresse.substr(kHttp.size());
     if (environnement_.http == nullptr) throw Echec(adresse, kSansClientHttp);
-    try {
-      entite.octets = environnement_.http->Get(adresse);
-    } catch (const std::exception& erreur) {
-      throw Echec(adresse, erreur.what());
-    }
-    entite.adresse = adresse;
-    return entite;
+    return {adresse, "", true};
   }
 
-  std::string chemin;
+  Localisation localisation;
   if (schema == "file") {
     auto local = CheminDeUriFichier(adresse);
     if (!local) throw Echec(adresse, kHoteFichierRefuse);
-    chemin = *local;
-    entite.adresse = adresse;
+    localisation = {adresse, *local, false};
   } else if (schema.empty()) {
-    chemin = adresse;
-    entite.adresse = UriDeChemin(chemin);
+    localisation = {UriDeChemin(adresse), adresse, false};
   } else {
     throw Echec(adresse, kSchemaRefuse + schema + "\"");
   }
-  if (!LireFichierRegulier(chemin, entite.octets, raison)) throw Echec(chemin, raison);
+  // A document from the web reads no file of this machine but the local DTD copies and the
+  // catalog's: what it read could leave in the addresses its own DTD builds.
+  if (!duCatalogue && DocumentWeb()) throw Echec(Affichage(adresse), kLocalDepuisLeWeb);
+  return localisation;
+}
+
+ResolveurEntites::Entite ResolveurEntites::Lire(const Localisation& localisation) {
+  Entite entite;
+  entite.adresse = localisation.adresse;
+  if (localisation.web) {
+    try {
+      entite.octets = environnement_.http->Get(localisation.adresse);
+    } catch (const std::exception& erreur) {
+      throw Echec(localisation.adresse, erreur.what());
+    }
+    return entite;
+  }
+  if (dependances_) dependances_->AjouterFichier(localisation.chemin);
+  std::string raison;
+  if (!LireFichierRegulier(localisation.chemin, entite.octets, raison)) throw Echec(localisation.chemin, raison);
   return entite;
+}
+
+bool ResolveurEntites::DocumentWeb() const { return EstHttp(adresseDocument_); }
+
+void ResolveurEntites::NoterLectures() { dependances_.emplace(); }
+
+Dependances ResolveurEntites::Lectures() {
+  Dependances lectures = std::move(*dependances_);
+  dependances_.reset();
+  return lectures;
 }
 
 xmlParserInputPtr ResolveurEntites::Ouvrir(xmlParserCtxtPtr contexte, Entite entite) {

@@ -11,9 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "xml/CacheDTD.h"
 #include "xml/XmlDocument.h"
 
 namespace marbelune {
+
+class SessionCacheDTD;
 
 // libxml2's own initialisation and the entity loader that serves our parses; once per process.
 void InitialiserLibxml();
@@ -35,12 +38,37 @@ class ResolveurEntites {
   // empty name); none when nothing was read under that name.
   std::optional<std::string_view> Texte(const std::string& adresse) const;
 
+  // Where an entity is read from, as the rules below find it: a local file, or `web`, over
+  // HTTP; `adresse` is how libxml2 knows it and the base of its own references.
+  struct Localisation {
+    std::string adresse;
+    std::string chemin;
+    bool web = false;
+  };
+  // The external subset of this context as ChargerSousEnsemble would read it, nothing
+  // read; raises the failure that loading it would meet.
+  Localisation LocaliserSousEnsemble(xmlParserCtxtPtr contexte, const char* identifiantPublic,
+                                     const char* identifiantSysteme) const;
+  // Whether the document comes from the web: it then reads no local file but the DTD
+  // copies and the catalog's.
+  bool DocumentWeb() const;
+  // The folder of local DTD copies; empty when they are not used.
+  const std::string& DossierDTD() const { return environnement_.dossierDTD; }
+
+  // From now on, the state of every file read is noted, until Lectures hands them over.
+  void NoterLectures();
+  Dependances Lectures();
+
+  // The run's DTD cache as this parse uses it; null without one.
+  void LierSession(SessionCacheDTD* session) { session_ = session; }
+  SessionCacheDTD* Session() const { return session_; }
+
   // The hooks' work: the external subset by its identifiers as written, and any other
   // entity by the address libxml2 built. Null after reporting the failure.
   xmlParserInputPtr ChargerSousEnsemble(xmlParserCtxtPtr contexte, const char* identifiantPublic,
-                                        const char* identifiantSysteme);
+                                        const char* identifiantSysteme) noexcept;
   xmlParserInputPtr Charger(xmlParserCtxtPtr contexte, const char* adresse,
-                            const char* identifiantPublic);
+                            const char* identifiantPublic) noexcept;
 
   // The external general entity being parsed, the innermost; none outside of them.
   std::optional<std::string> EntiteGeneraleEnCours() const;
@@ -53,14 +81,15 @@ class ResolveurEntites {
     bool ouverte;
   };
   static int Fermer(void* ouverture);
+  void Signaler(const char* raison, xmlParserCtxtPtr contexte) noexcept;
 
   struct Entite {
     std::string adresse;  // how libxml2 will know it, and the base of its own references
     std::string octets;
   };
 
-  Entite Trouver(std::string adresse, const std::string& identifiantPublic) const;
-  Entite LireCopieLocale(const std::string& chemin) const;
+  Localisation Localiser(std::string adresse, const std::string& identifiantPublic) const;
+  Entite Lire(const Localisation& localisation);
   xmlParserInputPtr Ouvrir(xmlParserCtxtPtr contexte, Entite entite);
 
   const XmlEnvironment& environnement_;
@@ -70,6 +99,8 @@ class ResolveurEntites {
   std::list<Ouverture> ouvertures_;
   std::map<std::string, std::string> lus_;
   std::map<std::string, std::string_view> textes_;
+  std::optional<Dependances> dependances_;
+  SessionCacheDTD* session_ = nullptr;
 };
 
 // While alive, every external entity that libxml2 loads on this thread goes to `resolveur`.

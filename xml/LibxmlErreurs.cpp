@@ -220,6 +220,7 @@ void JournalErreurs::Lier(const ResolveurEntites* resolveur, xmlParserCtxtPtr pr
 
 void JournalErreurs::Recevoir(void* journal, xmlErrorPtr erreur) {
   if (erreur == nullptr) return;
+  ++static_cast<JournalErreurs*>(journal)->evenements_;
   try {
     static_cast<JournalErreurs*>(journal)->Noter(*erreur);
   } catch (...) {
@@ -242,6 +243,7 @@ void JournalErreurs::Noter(const xmlError& erreur) {
 }
 
 void JournalErreurs::NoterEchec(const std::string& raison, xmlParserCtxtPtr contexte) {
+  ++evenements_;
   Position position = PositionCourante(contexte);
   Retenir(raison, position.connue ? position : PositionCourante(principal_));
 }

@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,8 @@ class JournalErreurs {
   void NoterEchec(const std::string& raison, xmlParserCtxtPtr contexte);
 
   bool Present() const { return present_; }
+  // How many errors and warnings libxml2 and the resolver have sent so far, kept or not.
+  std::size_t Evenements() const { return evenements_; }
   std::string Rapport() const;
   // The report of `raison` at the place where the main context stands.
   std::string RapportIci(const std::string& raison) const;
@@ -59,6 +62,7 @@ class JournalErreurs {
 
   const ResolveurEntites* resolveur_ = nullptr;
   xmlParserCtxtPtr principal_ = nullptr;
+  std::size_t evenements_ = 0;
   bool present_ = false;
   std::string raison_;
   Position position_;

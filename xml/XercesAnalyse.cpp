@@ -27,8 +27,14 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLMsgLoader.hpp>
 #include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/DTD/DTDElementDecl.hpp>
+#include <xercesc/validators/common/Grammar.hpp>
 
+#include "xml/CacheDTD.h"
+#include "xml/XercesAdresses.h"
+#include "xml/XercesCacheDTD.h"
 #include "xml/XercesEntites.h"
+#include "xml/XercesMemoire.h"
 #include "xml/XercesTexte.h"
 
 namespace marbelune::xerces {
@@ -63,8 +69,6 @@ constexpr long kProfondeurMaximale = 257;
 // (an attribute value made of many references to a long entity).
 constexpr std::size_t kMemoireDeBase = std::size_t{256} << 20;
 constexpr std::size_t kMemoireParOctet = 32;
-// Granted after the bound was hit, so that Xerces can unwind without failing again.
-constexpr std::size_t kMemoireDeSecours = std::size_t{64} << 20;
 
 // Xerces's own messages for bytes that its decoder rejects.
 constexpr xercesc::XMLExcepts::Codes kErreursDeDecodage[] = {
@@ -121,43 +125,6 @@ bool EstErreurDeDecodage(const std::string& raison) {
 // Thrown by our hooks to end a parse at its first failure; Xerces lets it through.
 struct ArretAnalyse {};
 
-// Xerces's memory for one parse and its DOM, within a bound: past it the parse ends
-// with an error instead of exhausting the machine.
-class MemoireBornee : public xercesc::MemoryManager {
- public:
-  void Borner(std::size_t limite) { limite_ = limite; }
-
-  xercesc::MemoryManager* getExceptionMemoryManager() override {
-    return xercesc::XMLPlatformUtils::fgMemoryManager;
-  }
-
-  void* allocate(XMLSize_t taille) override {
-    if (taille > limite_ || utilise_ > limite_ - taille) {
-      limite_ += kMemoireDeSecours;
-      throw xercesc::OutOfMemoryException();
-    }
-    void* bloc = std::malloc(kEntete + taille);
-    if (bloc == nullptr) throw xercesc::OutOfMemoryException();
-    *static_cast<std::size_t*>(bloc) = taille;
-    utilise_ += taille;
-    return static_cast<std::byte*>(bloc) + kEntete;
-  }
-
-  void deallocate(void* pointeur) override {
-    if (pointeur == nullptr) return;
-    void* bloc = static_cast<std::byte*>(pointeur) - kEntete;
-    utilise_ -= *static_cast<std::size_t*>(bloc);
-    std::free(bloc);
-  }
-
- private:
-  // Each block starts with its size, padded to keep the caller's alignment.
-  static constexpr std::size_t kEntete = alignof(std::max_align_t);
-
-  std::size_t limite_ = kMemoireDeBase;
-  std::size_t utilise_ = 0;
-};
-
 // Keeps the first error or fatal error and ends the parse there; warnings are ignored.
 class JournalErreurs : public xercesc::ErrorHandler {
  public:
@@ -190,8 +157,15 @@ class JournalErreurs : public xercesc::ErrorHandler {
 // The DOM parser with the counts that bound nesting and entity expansion in content.
 class AnalyseurDom : public xercesc::XercesDOMParser {
  public:
-  AnalyseurDom(MemoireBornee& memoire, JournalErreurs& journal)
-      : xercesc::XercesDOMParser(nullptr, &memoire), journal_(journal) {}
+  AnalyseurDom(MemoireBornee& memoire, JournalErreurs& journal, ResolveurEntites& resolveur,
+               xercesc::XMLGrammarPool* pool)
+      : xercesc::XercesDOMParser(nullptr, &memoire, pool),
+        journal_(journal),
+        resolveur_(resolveur) {}
+
+  // Whether the root element was reached: failures before it come from the prolog and
+  // the DTD.
+  bool RacineAtteinte() const { return racineAtteinte_; }
 
   // The attributes' positions in the element's map, in the order they were written;
   // null when that is the map's own order.
@@ -212,6 +186,7 @@ class AnalyseurDom : public xercesc::XercesDOMParser {
                     const XMLCh* const prefixe,
                     const xercesc::RefVectorOf<xercesc::XMLAttr>& attributs, const XMLSize_t nombre,
                     const bool vide, const bool racine) override {
+    racineAtteinte_ = true;
     if (++profondeur_ > kProfondeurMaximale) Arreter(kTropProfond);
     // For an empty element the base class makes the end call itself, through endElement.
     xercesc::XercesDOMParser::startElement(declaration, espace, prefixe, attributs, nombre, vide,
@@ -224,6 +199,19 @@ class AnalyseurDom : public xercesc::XercesDOMParser {
                   const bool racine, const XMLCh* const prefixe) override {
     --profondeur_;
     xercesc::XercesDOMParser::endElement(declaration, espace, racine, prefixe);
+  }
+
+  void doctypeDecl(const xercesc::DTDElementDecl& racine, const XMLCh* const identifiantPublic,
+                   const XMLCh* const identifiantSysteme, const bool sousEnsembleInterne,
+                   const bool sousEnsembleExterne) override {
+    xercesc::XercesDOMParser::doctypeDecl(racine, identifiantPublic, identifiantSysteme,
+                                          sousEnsembleInterne, sousEnsembleExterne);
+    if (sousEnsembleExterne && !sousEnsembleInterne) resolveur_.OuvrirSousEnsemble();
+  }
+
+  void endExtSubset() override {
+    xercesc::XercesDOMParser::endExtSubset();
+    resolveur_.FinSousEnsemble();
   }
 
   void startEntityReference(const xercesc::XMLEntityDecl& entite) override {
@@ -276,7 +264,9 @@ class AnalyseurDom : public xercesc::XercesDOMParser {
   }
 
   JournalErreurs& journal_;
+  ResolveurEntites& resolveur_;
   std::unordered_map<const DOMNode*, std::vector<XMLSize_t>> ordres_;
+  bool racineAtteinte_ = false;
   long profondeur_ = 0;
   long dansEntite_ = 0;
   std::size_t texteDEntites_ = 0;
@@ -284,11 +274,21 @@ class AnalyseurDom : public xercesc::XercesDOMParser {
 
 }  // namespace
 
-// Declared in the order of need: the memory outlives the parser and its DOM, the
-// resolver and the journal outlive the parser that calls them.
+MemoireBornee& Bornee(MemoireBornee& memoire, std::size_t limite) {
+  memoire.Borner(limite);
+  return memoire;
+}
+
+// Declared in the order of need: grammars taken out of the run's pool outlive the parser
+// that points to them, the memory outlives the parser and its DOM, the resolver and the
+// journal outlive the parser that calls them.
 struct AnalyseXerces::Etat {
-  explicit Etat(const XmlEnvironment& environnement)
-      : resolveur(environnement), journal(resolveur), analyseur(memoire, journal) {
+  // `reserve`: the run's grammar pool that the parse reads its DTD from and puts it into.
+  Etat(const XmlEnvironment& environnement, std::size_t limite, ReserveGrammaires* reserve)
+      : resolveur(environnement),
+        journal(resolveur),
+        analyseur(Bornee(memoire, limite), journal, resolveur,
+                  reserve == nullptr ? nullptr : &reserve->Pool()) {
     analyseur.setValidationScheme(xercesc::XercesDOMParser::Val_Auto);
     analyseur.setDoNamespaces(true);
     analyseur.setDoSchema(false);
@@ -303,26 +303,55 @@ struct AnalyseXerces::Etat {
     analyseur.setXMLEntityResolver(&resolveur);
     // What our resolver refuses stays refused: Xerces never opens it itself.
     analyseur.setDisableDefaultEntityResolution(true);
+    if (reserve != nullptr) {
+      analyseur.cacheGrammarFromParse(true);
+      resolveur.LierReserve(reserve);
+    }
   }
 
+  std::vector<std::unique_ptr<xercesc::Grammar>> retirees;
   MemoireBornee memoire;
   xercesc::SecurityManager securite;
   ResolveurEntites resolveur;
   JournalErreurs journal;
   AnalyseurDom analyseur;
+  bool memoireEpuisee = false;
 };
 
-AnalyseXerces::AnalyseXerces(const XmlEnvironment& environnement) {
+AnalyseXerces::AnalyseXerces(const XmlEnvironment& environnement) : environnement_(environnement) {
   DemarrerXerces();
-  etat_ = std::make_unique<Etat>(environnement);
 }
 
 AnalyseXerces::~AnalyseXerces() = default;
 
 std::optional<EchecAnalyse> AnalyseXerces::Analyser(std::string octets,
                                                     const std::string& identifiant) {
+  const std::size_t limite = kMemoireDeBase + kMemoireParOctet * octets.size();
+  ReserveGrammaires* reserve = nullptr;
+  if (environnement_.cacheDTD != nullptr && PeutPartagerSaDTD(octets)) {
+    reserve = &environnement_.cacheDTD->PartieDe<CacheDTDXerces>().Reserve(
+        EstHttp(identifiant), environnement_.dossierDTD);
+    if (!reserve->Utilisable()) reserve = nullptr;
+  }
+  if (reserve != nullptr) {
+    reserve->DebutAnalyse();
+    etat_ = std::make_unique<Etat>(environnement_, limite, reserve);
+    std::optional<EchecAnalyse> echec = Executer(std::string(octets), identifiant);
+    // A failure before the root element may lie in the DTD, which then stays out of the
+    // pool, and is reported as a parse of the document's own DTD reports it.
+    const bool garder = !echec || etat_->analyseur.RacineAtteinte();
+    etat_->retirees =
+        reserve->FinAnalyse(garder && !etat_->memoireEpuisee, etat_->resolveur.Lues());
+    if (etat_->memoireEpuisee) reserve->Abandonner();
+    if (garder) return echec;
+  }
+  etat_ = std::make_unique<Etat>(environnement_, limite, nullptr);
+  return Executer(std::move(octets), identifiant);
+}
+
+std::optional<EchecAnalyse> AnalyseXerces::Executer(std::string octets,
+                                                    const std::string& identifiant) {
   Etat& etat = *etat_;
-  etat.memoire.Borner(kMemoireDeBase + kMemoireParOctet * octets.size());
   etat.securite.setEntityExpansionLimit(kExpansionsMaximales + octets.size() / kOctetsParReference);
   const std::string_view texte = etat.resolveur.RetenirDocument(identifiant, std::move(octets));
   if (Utf16AnnonceATort(texte)) return EchecAnalyse{kUtf16ATort, 1, identifiant};
@@ -332,6 +361,7 @@ std::optional<EchecAnalyse> AnalyseXerces::Analyser(std::string octets,
   } catch (const ArretAnalyse&) {
     // The journal holds the failure.
   } catch (const xercesc::OutOfMemoryException&) {
+    etat.memoireEpuisee = true;
     etat.journal.Retenir(etat.analyseur.Ici(kMemoireEpuisee));
   } catch (const xercesc::XMLException& erreur) {
     etat.journal.Retenir(etat.analyseur.Ici(VersUtf8(erreur.getMessage())));

@@ -27,6 +27,7 @@ struct EchecAnalyse {
 
 class AnalyseXerces {
  public:
+  // `environnement` must outlive this object.
   explicit AnalyseXerces(const XmlEnvironment& environnement);
   ~AnalyseXerces();
   AnalyseXerces(const AnalyseXerces&) = delete;
@@ -45,6 +46,9 @@ class AnalyseXerces {
 
  private:
   struct Etat;
+  std::optional<EchecAnalyse> Executer(std::string octets, const std::string& identifiant);
+
+  const XmlEnvironment& environnement_;
   std::unique_ptr<Etat> etat_;
 };
 

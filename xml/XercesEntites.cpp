@@ -18,6 +18,7 @@
 
 #include "http/HttpClient.h"
 #include "xml/XercesAdresses.h"
+#include "xml/XercesCacheDTD.h"
 #include "xml/XercesTexte.h"
 
 namespace marbelune::xerces {
@@ -31,6 +32,7 @@ constexpr const char* kSchemaRefuse = "address scheme refused: ";
 constexpr const char* kHoteFichierRefuse = "file address on another host";
 constexpr const char* kSansClientHttp = "no HTTP client";
 constexpr const char* kRessourceRefusee = "only DTDs and external entities are read";
+constexpr const char* kLocalDepuisLeWeb = "a document from the web reads no local file";
 constexpr const char* kSeparateur = ": ";
 
 constexpr XMLCh kUtf16[] = u"UTF-16";
@@ -87,21 +89,31 @@ ResolveurEntites::ResolveurEntites(const XmlEnvironment& environnement)
 
 xercesc::InputSource* ResolveurEntites::resolveEntity(xercesc::XMLResourceIdentifier* identifiant) {
   cause_.clear();
+  const bool sousEnsemble = std::exchange(fenetreSousEnsemble_, false);
   try {
     const std::string systeme = VersUtf8(identifiant->getSystemId());
     if (identifiant->getResourceIdentifierType() !=
         xercesc::XMLResourceIdentifier::ExternalEntity) {
       throw EchecEntite(systeme, kRessourceRefusee);
     }
+    Localisation lieu;
     // A DOCTYPE rewritten to name the local copy is read from there, whatever the base.
     const std::string dossier = DossierAvecSeparateur(environnement_.dossierDTD);
     if (!dossier.empty() && systeme.size() > dossier.size() &&
         systeme.compare(0, dossier.size(), dossier) == 0) {
       // Known by its web address, so that its own relative references follow the same rules.
-      return Ouvrir(LireFichier(systeme, AdresseDeCopieLocale(systeme, environnement_.dossierDTD)));
+      lieu = {AdresseDeCopieLocale(systeme, environnement_.dossierDTD), systeme, false};
+    } else {
+      lieu = Localiser(ConstruireAdresse(systeme, VersUtf8(identifiant->getBaseURI())),
+                       VersUtf8(identifiant->getPublicId()));
     }
-    return Ouvrir(Trouver(ConstruireAdresse(systeme, VersUtf8(identifiant->getBaseURI())),
-                          VersUtf8(identifiant->getPublicId())));
+    if (sousEnsemble && reserve_ != nullptr) {
+      // Xerces asks for the external subset by its name in the pool: a DTD it holds is
+      // not read again.
+      if (reserve_->Contient(lieu.adresse)) return SourceEnMemoire({}, lieu.adresse).release();
+      lectures_.emplace();
+    }
+    return Ouvrir(Lire(lieu));
   } catch (const std::exception& erreur) {
     // Xerces reports the refusal at the reference, with this cause appended.
     cause_ = erreur.what();
@@ -109,50 +121,70 @@ xercesc::InputSource* ResolveurEntites::resolveEntity(xercesc::XMLResourceIdenti
   return nullptr;
 }
 
-ResolveurEntites::Entite ResolveurEntites::Trouver(std::string adresse,
-                                                   const std::string& identifiantPublic) const {
+void ResolveurEntites::FinSousEnsemble() {
+  if (lectures_) lues_ = std::move(*lectures_);
+  lectures_.reset();
+}
+
+ResolveurEntites::Localisation ResolveurEntites::Localiser(
+    std::string adresse, const std::string& identifiantPublic) const {
   auto copieLocale = [this](const std::string& web) -> std::optional<std::string> {
     auto chemin = CheminCopieLocale(web, environnement_.dossierDTD);
     if (!chemin || !FichierOrdinaire(*chemin)) return std::nullopt;
     return chemin;
   };
 
-  if (auto chemin = copieLocale(adresse)) return LireFichier(*chemin, adresse);
+  if (auto chemin = copieLocale(adresse)) return {adresse, *chemin, false};
   const std::string catalogue = ParCatalogue(identifiantPublic, adresse);
-  if (!catalogue.empty()) {
+  const bool duCatalogue = !catalogue.empty();
+  if (duCatalogue) {
     adresse = catalogue;
-    if (auto chemin = copieLocale(adresse)) return LireFichier(*chemin, adresse);
+    if (auto chemin = copieLocale(adresse)) return {adresse, *chemin, false};
   }
 
   const std::string schema = Schema(adresse);
   if (schema == "http") {
     adresse = "http://" + adresse.substr(7);
     if (environnement_.http == nullptr) throw EchecEntite(adresse, kSansClientHttp);
-    Entite entite;
-    try {
-      entite.octets = environnement_.http->Get(adresse);
-    } catch (const std::exception& erreur) {
-      throw EchecEntite(adresse, erreur.what());
-    }
-    entite.adresse = adresse;
-    return entite;
+    return {adresse, {}, true};
   }
+  std::string chemin;
   if (schema == "file") {
-    auto chemin = CheminDeUri(adresse);
-    if (!chemin) throw EchecEntite(adresse, kHoteFichierRefuse);
-    return LireFichier(*chemin, adresse);
+    auto local = CheminDeUri(adresse);
+    if (!local) throw EchecEntite(adresse, kHoteFichierRefuse);
+    chemin = *local;
+  } else if (schema.empty()) {
+    chemin = adresse;
+    adresse = UriDeChemin(chemin);
+  } else {
+    throw EchecEntite(adresse, kSchemaRefuse + schema);
   }
-  if (schema.empty()) return LireFichier(adresse, UriDeChemin(adresse));
-  throw EchecEntite(adresse, kSchemaRefuse + schema);
+  // A document from the web reads no file of this machine but the local DTD copies and the
+  // catalog's: what it read could leave in the addresses its own DTD builds.
+  if (!duCatalogue && DocumentWeb()) throw EchecEntite(chemin, kLocalDepuisLeWeb);
+  return {std::move(adresse), std::move(chemin), false};
 }
 
-ResolveurEntites::Entite ResolveurEntites::LireFichier(const std::string& chemin,
-                                                       std::string adresse) const {
+ResolveurEntites::Entite ResolveurEntites::Lire(const Localisation& lieu) {
   Entite entite;
+  entite.adresse = lieu.adresse;
+  if (lieu.web) {
+    try {
+      entite.octets = environnement_.http->Get(lieu.adresse);
+    } catch (const std::exception& erreur) {
+      throw EchecEntite(lieu.adresse, erreur.what());
+    }
+    return entite;
+  }
+  if (lectures_) lectures_->AjouterFichier(lieu.chemin);
   std::string raison;
-  if (!LireFichierOrdinaire(chemin, entite.octets, raison)) throw EchecEntite(chemin, raison);
-  entite.adresse = std::move(adresse);
+  if (!LireFichierOrdinaire(lieu.chemin, entite.octets, raison))
+    throw EchecEntite(lieu.chemin, raison);
   return entite;
+}
+
+bool ResolveurEntites::DocumentWeb() const {
+  return EstHttp(adresseDocument_);
 }
 
 xercesc::InputSource* ResolveurEntites::Ouvrir(Entite entite) {
@@ -164,6 +196,7 @@ xercesc::InputSource* ResolveurEntites::Ouvrir(Entite entite) {
 
 std::string_view ResolveurEntites::RetenirDocument(const std::string& identifiant,
                                                    std::string octets) {
+  adresseDocument_ = identifiant;
   auto& place = textes_[identifiant];
   place = std::move(octets);
   return place;

@@ -10,9 +10,12 @@
 #include <xercesc/sax/InputSource.hpp>
 #include <xercesc/util/XMLEntityResolver.hpp>
 
+#include "xml/CacheDTD.h"
 #include "xml/XmlDocument.h"
 
 namespace marbelune::xerces {
+
+class ReserveGrammaires;
 
 // Resolves every entity itself, so that Xerces never opens a file or the network on
 // its own: an entity it cannot serve is refused and the cause kept for the report.
@@ -23,7 +26,8 @@ class ResolveurEntites : public xercesc::XMLEntityResolver {
   xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* identifiant) override;
 
   // Keeps the document's bytes under its system id for the parse; the view stays valid
-  // as long as this object.
+  // as long as this object. A document whose id is an http:// address reads no local file
+  // but the DTD copies and the catalog's.
   std::string_view RetenirDocument(const std::string& identifiant, std::string octets);
   // The bytes read under a system id as Xerces reports it; none when nothing was.
   std::optional<std::string_view> Texte(const std::string& identifiant) const;
@@ -32,19 +36,41 @@ class ResolveurEntites : public xercesc::XMLEntityResolver {
   // Forgets the bytes once the parse is over.
   void Oublier();
 
+  // The run's grammar pool this parse uses, if any: the external subset it holds is
+  // served without being read.
+  void LierReserve(ReserveGrammaires* reserve) { reserve_ = reserve; }
+  // The next entity asked for is the external subset (Xerces has just read the DOCTYPE);
+  // from it to FinSousEnsemble, the files read are noted, then kept in Lues.
+  void OuvrirSousEnsemble() { fenetreSousEnsemble_ = true; }
+  void FinSousEnsemble();
+  const Dependances& Lues() const { return lues_; }
+
  private:
   struct Entite {
     std::string adresse;  // its system id from now on, the base of its own references
     std::string octets;
   };
+  // Where an entity is read from: a local file, or `web`, over HTTP; `adresse` is its
+  // system id.
+  struct Localisation {
+    std::string adresse;
+    std::string chemin;
+    bool web = false;
+  };
 
-  Entite Trouver(std::string adresse, const std::string& identifiantPublic) const;
-  Entite LireFichier(const std::string& chemin, std::string adresse) const;
+  Localisation Localiser(std::string adresse, const std::string& identifiantPublic) const;
+  Entite Lire(const Localisation& lieu);
+  bool DocumentWeb() const;
   xercesc::InputSource* Ouvrir(Entite entite);
 
   const XmlEnvironment& environnement_;
+  std::string adresseDocument_;
   std::map<std::string, std::string> textes_;
   std::string cause_;
+  ReserveGrammaires* reserve_ = nullptr;
+  bool fenetreSousEnsemble_ = false;
+  std::optional<Dependances> lectures_;
+  Dependances lues_;
 };
 
 // Bytes held elsewhere as Xerces's input, known by `identifiant`. After a UTF-16 byte-order

@@ -11,6 +11,7 @@
 
 namespace marbelune {
 
+class CacheDTD;
 class HttpClient;
 class XmlDocument;
 
@@ -50,6 +51,9 @@ struct XmlEnvironment {
   // "DTD locales": folder of local copies ("<program folder>/http/"); an http://host/path
   // that exists under it is read from there. Empty when the option is off.
   std::string dossierDTD;
+  // The DTDs parsed during the run, reused by the documents that name them after; null
+  // when every document parses its own.
+  std::shared_ptr<CacheDTD> cacheDTD;
 };
 
 class XmlDocument {

@@ -41,7 +41,8 @@ std::string Lire(const fs::path& chemin) {
 
 void Remplacer(std::string& texte, const std::string& motif, const std::string& par) {
   if (motif.empty()) return;
-  for (std::size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + par.size())) {
+  for (std::size_t p = texte.find(motif); p != std::string::npos;
+       p = texte.find(motif, p + par.size())) {
     texte.replace(p, motif.size(), par);
   }
 }
@@ -89,31 +90,35 @@ class SiteCompletTest : public ::testing::Test {
   // Every target of the site is served under /site/ (a folder by its index.html);
   // /externe/page.html stands for another site; anything else is missing.
   void DemarrerServeur() {
-    serveur_.serveur.Get(R"(/.*)", [this](const httplib::Request& requete,
-                                          httplib::Response& reponse) {
-      {
-        std::lock_guard<std::mutex> verrou(mutex_);
-        requetes_.push_back(requete.method + " " + requete.path);
-      }
-      if (requete.path == "/externe/page.html") {
-        reponse.set_content("<p>ailleurs</p>", "text/html");
-        return;
-      }
-      const std::string prefixe = "/site/";
-      fs::path chemin;
-      if (requete.path.starts_with(prefixe)) {
-        chemin = racine_ / "site" / requete.path.substr(prefixe.size());
-        if (requete.path.ends_with("/")) chemin /= "index.html";
-      }
-      std::error_code erreur;
-      if (chemin.empty() || !fs::is_regular_file(chemin, erreur)) {
-        reponse.status = 404;
-        return;
-      }
-      reponse.set_content(Lire(chemin), TypeDe(chemin).c_str());
-    });
+    serveur_.serveur.Get(R"(/.*)",
+                         [this](const httplib::Request& requete, httplib::Response& reponse) {
+                           Servir(requete, reponse);
+                         });
     serveur_.Demarrer();
     adresseServeur_ = serveur_.Adresse("");
+  }
+
+  void Servir(const httplib::Request& requete, httplib::Response& reponse) {
+    {
+      std::lock_guard<std::mutex> verrou(mutex_);
+      requetes_.push_back(requete.method + " " + requete.path);
+    }
+    if (requete.path == "/externe/page.html") {
+      reponse.set_content("<p>ailleurs</p>", "text/html");
+      return;
+    }
+    const std::string prefixe = "/site/";
+    fs::path chemin;
+    if (requete.path.starts_with(prefixe)) {
+      chemin = racine_ / "site" / requete.path.substr(prefixe.size());
+      if (requete.path.ends_with("/")) chemin /= "index.html";
+    }
+    std::error_code erreur;
+    if (chemin.empty() || !fs::is_regular_file(chemin, erreur)) {
+      reponse.status = 404;
+      return;
+    }
+    reponse.set_content(Lire(chemin), TypeDe(chemin).c_str());
   }
 
   // The fixture site, its absolute links pointed at the loopback server.
@@ -152,30 +157,41 @@ class SiteCompletTest : public ::testing::Test {
   }
 
   // The report pane, the site folder and the server's address replaced by markers.
+  // A CR LF inside an item shows as a line break, like any other line end.
   std::string Rapport() const {
-    std::string texte = frontEnd_.Texte();
+    std::string texte;
+    for (const std::string& ligne : frontEnd_.sortie) {
+      for (std::size_t i = 0; i < ligne.size(); ++i) {
+        if (!(ligne[i] == '\r' && i + 1 < ligne.size() && ligne[i + 1] == '\n')) texte += ligne[i];
+      }
+      texte += '\n';
+    }
     Remplacer(texte, Site(), kSite);
     Remplacer(texte, adresseServeur_, kServeur);
     return texte;
   }
 
-  // The documents of the run in the order validated: the queue's head written to the
-  // trace before each document, that is the first line and each line after a separator.
-  std::vector<std::string> DocumentsValides() const {
+  // The lines of "debug.txt", the site folder and the server's address replaced.
+  std::vector<std::string> Trace() const {
     const std::string texte = Lire(racine_ / "prog" / "debug.txt");
     std::vector<std::string> lignes;
     std::size_t debut = 0;
     for (std::size_t fin; (fin = texte.find("\r\n", debut)) != std::string::npos; debut = fin + 2) {
-      lignes.push_back(texte.substr(debut, fin - debut));
+      std::string ligne = texte.substr(debut, fin - debut);
+      Remplacer(ligne, Site(), kSite);
+      Remplacer(ligne, adresseServeur_, kServeur);
+      lignes.push_back(ligne);
     }
+    return lignes;
+  }
+
+  // The documents of the run in the order validated: the queue's head written to the
+  // trace before each document, that is the first line and each line after a separator.
+  std::vector<std::string> DocumentsValides() const {
+    const std::vector<std::string> lignes = Trace();
     std::vector<std::string> documents;
     for (std::size_t i = 0; i < lignes.size(); ++i) {
-      if (i == 0 || lignes[i - 1] == kSeparateurTrace) {
-        std::string document = lignes[i];
-        Remplacer(document, Site(), kSite);
-        Remplacer(document, adresseServeur_, kServeur);
-        documents.push_back(document);
-      }
+      if (i == 0 || lignes[i - 1] == kSeparateurTrace) documents.push_back(lignes[i]);
     }
     return documents;
   }
@@ -197,13 +213,13 @@ class SiteCompletTest : public ::testing::Test {
   std::vector<std::string> requetes_;
 };
 
-// The findings of the start page. Step A finds nothing (fr-FR, lang alike); the meta
-// follows the title; then the walk in document order: the anchor "absente" is not in
-// page2.html; manquante.html does not exist; anglais.html is announced as fr but
-// has xml:lang en-GB; the image lacks width; id and name differ. The stylesheet, the
-// anchor "section", the folder's index anchor "debut", the image file, the RDF
-// anchor "item" (an rdf:ID), the link to the page itself (#haut, answered from the
-// tree in memory) and the absolute links without "Liens http" are all satisfied.
+// The block of the start page, without its closing separator. Step A finds nothing (fr-FR, lang
+// alike); the meta follows the title; then the walk in document order: the anchor "absente" is not
+// in page2.html; manquante.html does not exist; anglais.html is announced as fr but has xml:lang
+// en-GB; the image lacks width; id and name differ. The stylesheet, the anchor "section", the
+// folder's index anchor "debut", the image file, the RDF anchor "item" (an rdf:ID), the link to the
+// page itself (#haut, answered from the tree in memory) and the absolute links without "Liens http"
+// are all satisfied.
 std::vector<std::string> BlocAccueil(const std::string& adresse) {
   return {
       adresse,
@@ -234,11 +250,12 @@ std::vector<std::string> BlocPage2(const std::string& adresse) {
 // donnees.rdf: the RDF namespace is written with "HTTP://" in capitals, which the root
 // dispatch accepts (case ignored) and which is absolute without being a web address,
 // so it counts as found without any request. vocabulaire.rdf, a relative namespace,
-// does not exist (D3). page2.html was validated before this document and its checks
+// does not exist. page2.html was validated before this document and its checks
 // failed, so its summary holds examined, found and analysed but not valid: a missing
 // anchor in it reads as a target not in valid XHTML. "#item" names this document,
-// analysed from memory. Then the conflicts N3, N2, the missing absent.rdf (N4), N5
-// and N6; nimporte.rdf, beside an about, is never verified.
+// analysed from memory. Then the conflicts about/ID and about/resource, the missing
+// absent.rdf, the conflicts resource/ID and ID/nodeID; nimporte.rdf, beside an about,
+// is never verified.
 std::vector<std::string> BlocRDF(const std::string& adresse) {
   return {
       adresse,
@@ -269,13 +286,14 @@ std::vector<std::string> Concatener(const std::vector<std::vector<std::string>>&
 std::string RapportLocal() {
   std::vector<std::string> accueil = BlocAccueil(kSite + "index.html");
   accueil.insert(accueil.end(), {kSeparateur, ""});
-  return Joindre(Concatener({accueil, BlocPage2(kSite + "page2.html"),
+  return Joindre(Concatener({accueil,
+                             BlocPage2(kSite + "page2.html"),
                              BlocRDF(kSite + "donnees.rdf"),
                              {"Les 5 documents sont grammaticalement valides"}}));
 }
 
 const std::vector<std::string> kDocumentsLocaux = {
-    kSite + "index.html", kSite + "page2.html", kSite + "anglais.html",
+    kSite + "index.html",  kSite + "page2.html",          kSite + "anglais.html",
     kSite + "donnees.rdf", kSite + "rubrique/index.html",
 };
 
@@ -288,6 +306,51 @@ TEST_F(SiteCompletTest, SiteLocalSemantiqueRecursif) {
   EXPECT_EQ(DocumentsValides(), kDocumentsLocaux);
   // Absolute web links without "Liens http" count as found without any access.
   EXPECT_EQ(Requetes(), std::vector<std::string>{});
+
+  // Each target is examined once and read for its analysis at most once, however many
+  // links name it; the links to the page being validated (#haut, #item) read nothing.
+  const std::string existe = "FileExists TRUE       " + kSite;
+  const std::string absent = "FileExists FALSE      " + kSite;
+  const std::string lu = "LoadFromFile          " + kSite;
+  const std::vector<std::string> trace = {
+      kSite + "index.html",
+      existe + "index.html",
+      lu + "index.html",
+      existe + "style.css",
+      existe + "page2.html",
+      lu + "page2.html",
+      "DirectoryExists TRUE  " + kSite + "rubrique/",
+      existe + "rubrique/index.html",
+      lu + "rubrique/index.html",
+      absent + "manquante.html",
+      existe + "anglais.html",
+      lu + "anglais.html",
+      existe + "images/logo.png",
+      existe + "donnees.rdf",
+      lu + "donnees.rdf",
+      kSeparateurTrace,
+      kSite + "page2.html",
+      existe + "page2.html",
+      lu + "page2.html",
+      existe + "rubrique/index.html",
+      lu + "rubrique/index.html",
+      kSeparateurTrace,
+      kSite + "anglais.html",
+      existe + "anglais.html",
+      lu + "anglais.html",
+      kSeparateurTrace,
+      kSite + "donnees.rdf",
+      existe + "donnees.rdf",
+      lu + "donnees.rdf",
+      absent + "vocabulaire.rdf",
+      absent + "absent.rdf",
+      kSeparateurTrace,
+      kSite + "rubrique/index.html",
+      existe + "rubrique/index.html",
+      lu + "rubrique/index.html",
+      kSeparateurTrace,
+  };
+  EXPECT_EQ(Trace(), trace);
 }
 
 TEST_F(SiteCompletTest, SiteLocalAvecCacheMemoireDonneLeMemeRapport) {
@@ -297,6 +360,12 @@ TEST_F(SiteCompletTest, SiteLocalAvecCacheMemoireDonneLeMemeRapport) {
   EXPECT_EQ(Rapport(), RapportLocal());
   EXPECT_EQ(DocumentsValides(), kDocumentsLocaux);
   EXPECT_EQ(Requetes(), std::vector<std::string>{});
+  // A page kept in memory since its analysis is checked as it is: read once in all.
+  const std::vector<std::string> trace = Trace();
+  for (const std::string page : {"page2.html", "anglais.html", "donnees.rdf"}) {
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "LoadFromFile          " + kSite + page), 1)
+        << page;
+  }
 }
 
 TEST_F(SiteCompletTest, SiteServiParHttpAvecLiensHttp) {
@@ -309,10 +378,13 @@ TEST_F(SiteCompletTest, SiteServiParHttpAvecLiensHttp) {
   // queued and validated as well as rubrique/index.html. Its findings, like those of
   // anglais.html and rubrique/index.html: none.
   std::vector<std::string> accueil = BlocAccueil(site + "index.html");
-  accueil.insert(accueil.end(), {"a href=\"" + kServeur + "/externe/absente.html\" : Adresse invalide.",
-                                 kSeparateur, ""});
+  accueil.insert(
+      accueil.end(),
+      {"a href=\"" + kServeur + "/externe/absente.html\" : Adresse invalide.", kSeparateur, ""});
   const std::string attendu =
-      Joindre(Concatener({accueil, BlocPage2(site + "page2.html"), BlocRDF(site + "donnees.rdf"),
+      Joindre(Concatener({accueil,
+                          BlocPage2(site + "page2.html"),
+                          BlocRDF(site + "donnees.rdf"),
                           {"Les 6 documents sont grammaticalement valides"}}));
   EXPECT_EQ(Rapport(), attendu);
   EXPECT_EQ(frontEnd_.sortie.back(), "Les 6 documents sont grammaticalement valides");
@@ -327,19 +399,15 @@ TEST_F(SiteCompletTest, SiteServiParHttpAvecLiensHttp) {
   // own validation; the start page only by that. A failed GET (404) queues nothing.
   // nimporte.rdf stands beside an about and is never asked for.
   std::vector<std::string> attendues = {
-      "GET /site/index.html",
-      "GET /site/page2.html",          "GET /site/page2.html",
-      "GET /site/rubrique/",           "GET /site/rubrique/",
-      "GET /site/anglais.html",        "GET /site/anglais.html",
-      "GET /site/donnees.rdf",         "GET /site/donnees.rdf",
-      "GET /site/rubrique/index.html", "GET /site/rubrique/index.html",
-      "GET /site/manquante.html",
-      "GET /site/vocabulaire.rdf",
-      "GET /site/absent.rdf",
-      "HEAD /site/style.css",
-      "HEAD /site/images/logo.png",
-      "HEAD /externe/page.html",
-      "HEAD /externe/absente.html",
+      "GET /site/index.html",          "GET /site/page2.html",
+      "GET /site/page2.html",          "GET /site/rubrique/",
+      "GET /site/rubrique/",           "GET /site/anglais.html",
+      "GET /site/anglais.html",        "GET /site/donnees.rdf",
+      "GET /site/donnees.rdf",         "GET /site/rubrique/index.html",
+      "GET /site/rubrique/index.html", "GET /site/manquante.html",
+      "GET /site/vocabulaire.rdf",     "GET /site/absent.rdf",
+      "HEAD /site/style.css",          "HEAD /site/images/logo.png",
+      "HEAD /externe/page.html",       "HEAD /externe/absente.html",
   };
   std::sort(attendues.begin(), attendues.end());
   EXPECT_EQ(Requetes(), attendues);
