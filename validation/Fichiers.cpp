@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "validation/Erreur.h"
+#include "xml/FichierXml.h"
 
 namespace marbelune {
 
@@ -90,24 +91,23 @@ std::string LireOctets(const std::string& chemin) {
   if (::stat(chemin.c_str(), &etat) != 0) Echouer(kImpossibleOuvrir, chemin, MessageSysteme(errno));
   VerifierOrdinaire(etat, chemin);
 
-  // O_NONBLOCK: should the path have become a FIFO since the check, opening it
-  // must not wait for a writer.
-  Descripteur fichier(::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fichier.Valide()) Echouer(kImpossibleOuvrir, chemin, MessageSysteme(errno));
-  if (::fstat(fichier.Fd(), &etat) != 0) Echouer(kImpossibleLire, chemin, MessageSysteme(errno));
-  VerifierOrdinaire(etat, chemin);
-
+  // Opened without waiting, and checked again: the path may have become a FIFO since.
   std::string octets;
-  octets.reserve(static_cast<std::size_t>(etat.st_size));
-  char tampon[65536];
-  for (;;) {
-    const ssize_t n = ::read(fichier.Fd(), tampon, sizeof tampon);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Echouer(kImpossibleLire, chemin, MessageSysteme(errno));
-    }
-    octets.append(tampon, static_cast<std::size_t>(n));
+  const LectureFichier lecture = LireFichierSansAttente(chemin, octets);
+  switch (lecture.echec) {
+    case EchecFichier::Aucun:
+      break;
+    case EchecFichier::Ouverture:
+      Echouer(kImpossibleOuvrir, chemin, MessageSysteme(lecture.erreur));
+    case EchecFichier::Dossier:
+      Echouer(kImpossibleOuvrir, chemin, MessageSysteme(EISDIR));
+    case EchecFichier::PasOrdinaire:
+      Echouer(kImpossibleOuvrir, chemin, kPasOrdinaire);
+    case EchecFichier::TropGrand:
+      Echouer(kImpossibleLire, chemin, MessageSysteme(EFBIG));
+    case EchecFichier::Etat:
+    case EchecFichier::Lecture:
+      Echouer(kImpossibleLire, chemin, MessageSysteme(lecture.erreur));
   }
   return octets;
 }

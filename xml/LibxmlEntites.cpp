@@ -2,18 +2,14 @@
 // DTD copies, the system catalog, our HTTP client, local files.
 #include "xml/LibxmlEntites.h"
 
-#include <fcntl.h>
 #include <libxml/catalog.h>
 #include <libxml/parserInternals.h>
 #include <libxml/uri.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <climits>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -24,14 +20,14 @@
 
 #include "http/HttpClient.h"
 #include "validation/Erreur.h"
+#include "xml/AdresseXml.h"
+#include "xml/FichierXml.h"
 
 namespace marbelune {
 namespace {
 
 // Reasons of the failures the adapter finds itself, worded like libxml2's own.
 constexpr const char* kEchecEntite = "failed to load external entity \"";
-constexpr const char* kEstUnDossier = "is a folder";
-constexpr const char* kPasUnFichier = "is not a regular file";
 constexpr const char* kTropGrand = "is too large";
 constexpr const char* kSchemaRefuse = "unsupported address scheme \"";
 constexpr const char* kHoteFichierRefuse = "file address on another host";
@@ -53,20 +49,6 @@ struct LibererChaineXml {
 };
 using ChaineXml = std::unique_ptr<xmlChar, LibererChaineXml>;
 
-class Descripteur {
- public:
-  explicit Descripteur(int fd) : fd_(fd) {}
-  ~Descripteur() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descripteur(const Descripteur&) = delete;
-  Descripteur& operator=(const Descripteur&) = delete;
-  int Fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 const xmlChar* Xml(const std::string& texte) { return reinterpret_cast<const xmlChar*>(texte.c_str()); }
 std::string ChaineDe(const xmlChar* texte) {
   return texte == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(texte));
@@ -83,70 +65,7 @@ bool CommenceParSansCasseAscii(std::string_view texte, std::string_view debut) {
   return true;
 }
 
-bool EgalSansCasseAscii(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CommenceParSansCasseAscii(a, b);
-}
-
 bool EstHttp(std::string_view adresse) { return CommenceParSansCasseAscii(adresse, kHttp); }
-
-bool NonReserve(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
-}
-
-void AjouterEchappe(std::string& sortie, unsigned char c) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  sortie += '%';
-  sortie += kHex[c >> 4];
-  sortie += kHex[c & 0x0F];
-}
-
-// A path's bytes as a URI path: "/" and unreserved characters kept, the rest escaped.
-std::string EchapperChemin(std::string_view chemin) {
-  std::string sortie;
-  for (unsigned char c : chemin) {
-    if (NonReserve(c) || c == '/') {
-      sortie += static_cast<char>(c);
-    } else {
-      AjouterEchappe(sortie, c);
-    }
-  }
-  return sortie;
-}
-
-// Escapes what can never stand in a URI, leaving "%" escapes and reserved characters.
-std::string EchapperNonSurs(std::string_view adresse) {
-  std::string sortie;
-  for (unsigned char c : adresse) {
-    if (c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", c) != nullptr) {
-      AjouterEchappe(sortie, c);
-    } else {
-      sortie += static_cast<char>(c);
-    }
-  }
-  return sortie;
-}
-
-int ValeurHex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string DecoderPourcent(std::string_view texte) {
-  std::string sortie;
-  for (std::size_t i = 0; i < texte.size(); ++i) {
-    if (texte[i] == '%' && i + 2 < texte.size() && ValeurHex(texte[i + 1]) >= 0 &&
-        ValeurHex(texte[i + 2]) >= 0) {
-      sortie += static_cast<char>(ValeurHex(texte[i + 1]) * 16 + ValeurHex(texte[i + 2]));
-      i += 2;
-    } else {
-      sortie += texte[i];
-    }
-  }
-  return sortie;
-}
 
 // The scheme of an address in lower case; empty for a plain path.
 std::string Schema(std::string_view adresse) {
@@ -162,22 +81,6 @@ std::string Schema(std::string_view adresse) {
   std::string schema(adresse.substr(0, i));
   for (char& c : schema) c = MinusculeAscii(c);
   return schema;
-}
-
-std::string_view SansFragment(std::string_view adresse) {
-  return adresse.substr(0, adresse.find_first_of("?#"));
-}
-
-// The path of a file: address; none when it names another host.
-std::optional<std::string> CheminDeUriFichier(std::string_view uri) {
-  std::string_view reste = SansFragment(uri.substr(5));
-  if (reste.substr(0, 2) == "//") {
-    std::size_t finHote = reste.find('/', 2);
-    std::string_view hote = reste.substr(2, finHote == std::string_view::npos ? std::string_view::npos : finHote - 2);
-    if (!hote.empty() && !EgalSansCasseAscii(hote, "localhost")) return std::nullopt;
-    reste = finHote == std::string_view::npos ? std::string_view() : reste.substr(finHote);
-  }
-  return DecoderPourcent(reste);
 }
 
 std::string CheminAbsolu(const std::string& chemin) {
@@ -212,7 +115,7 @@ std::string BaseCourante(xmlParserCtxtPtr contexte) {
 std::string ConstruireAdresse(const std::string& reference, const std::string& base) {
   if (reference.empty() || base.empty()) return reference;
   ChaineXml adresse(xmlBuildURI(Xml(reference), Xml(base)));
-  if (adresse == nullptr) adresse.reset(xmlBuildURI(Xml(EchapperNonSurs(reference)), Xml(base)));
+  if (adresse == nullptr) adresse.reset(xmlBuildURI(Xml(EchapperNonSurs(reference, false)), Xml(base)));
   return adresse == nullptr ? reference : ChaineDe(adresse.get());
 }
 
@@ -442,51 +345,11 @@ PortailEntites::PortailEntites(ResolveurEntites& resolveur) : precedent_(resolve
 PortailEntites::~PortailEntites() { resolveurCourant = precedent_; }
 
 bool LireFichierRegulier(const std::string& chemin, std::string& octets, std::string& raison) {
-  // O_NONBLOCK: opening a FIFO that nobody writes to must not wait for a writer.
-  Descripteur fichier(open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fichier.Fd() < 0) {
-    raison = std::generic_category().message(errno);
-    return false;
-  }
-  struct stat etat {};
-  if (fstat(fichier.Fd(), &etat) != 0) {
-    raison = std::generic_category().message(errno);
-    return false;
-  }
-  if (S_ISDIR(etat.st_mode)) {
-    raison = kEstUnDossier;
-    return false;
-  }
-  if (!S_ISREG(etat.st_mode)) {
-    raison = kPasUnFichier;
-    return false;
-  }
-  if (etat.st_size > INT_MAX) {
-    raison = kTropGrand;
-    return false;
-  }
-  octets.clear();
-  octets.reserve(static_cast<std::size_t>(etat.st_size));
-  char tampon[65536];
-  for (;;) {
-    ssize_t lus = read(fichier.Fd(), tampon, sizeof tampon);
-    if (lus < 0 && errno == EINTR) continue;
-    if (lus < 0) {
-      raison = std::generic_category().message(errno);
-      return false;
-    }
-    if (lus == 0) break;
-    octets.append(tampon, static_cast<std::size_t>(lus));
-    if (octets.size() > static_cast<std::size_t>(INT_MAX)) {
-      raison = kTropGrand;
-      return false;
-    }
-  }
-  return true;
+  return LireFichierAvecRaison(chemin, static_cast<std::size_t>(INT_MAX), octets, raison);
 }
 
 std::string UriDeChemin(const std::string& chemin) { return "file://" + EchapperChemin(CheminAbsolu(chemin)); }
 
-std::string AdresseEchappee(const std::string& adresse) { return EchapperNonSurs(adresse); }
+std::string AdresseEchappee(const std::string& adresse) { return EchapperNonSurs(adresse, false); }
 
 }  // namespace marbelune

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "xml/LibxmlEntites.h"
+#include "xml/Utf8Xml.h"
 #include "xml/XmlDocument.h"
 
 namespace marbelune {
@@ -58,23 +59,7 @@ std::string DepuisUtf16(std::string_view octets, bool grandBoutiste) {
     auto b = static_cast<unsigned char>(octets[i + 1]);
     return grandBoutiste ? (a << 8 | b) : (b << 8 | a);
   };
-  auto ajouter = [&sortie](unsigned long point) {
-    if (point < 0x80) {
-      sortie += static_cast<char>(point);
-    } else if (point < 0x800) {
-      sortie += static_cast<char>(0xC0 | (point >> 6));
-      sortie += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-      sortie += static_cast<char>(0xE0 | (point >> 12));
-      sortie += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-      sortie += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-      sortie += static_cast<char>(0xF0 | (point >> 18));
-      sortie += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-      sortie += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-      sortie += static_cast<char>(0x80 | (point & 0x3F));
-    }
-  };
+  auto ajouter = [&sortie](unsigned long point) { AjouterUtf8(sortie, static_cast<char32_t>(point)); };
   for (std::size_t i = 0; i + 1 < octets.size(); i += 2) {
     unsigned long point = static_cast<unsigned long>(unite(i));
     if (point >= 0xD800 && point <= 0xDBFF && i + 3 < octets.size()) {

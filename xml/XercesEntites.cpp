@@ -2,21 +2,17 @@
 // system catalog (libxml2's, so both parsers find the same DTDs), our HTTP client, files.
 #include "xml/XercesEntites.h"
 
-#include <fcntl.h>
 #include <libxml/catalog.h>
 #include <libxml/xmlmemory.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <memory>
-#include <system_error>
 #include <utility>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 
 #include "http/HttpClient.h"
+#include "xml/FichierXml.h"
 #include "xml/XercesAdresses.h"
 #include "xml/XercesCacheDTD.h"
 #include "xml/XercesTexte.h"
@@ -25,9 +21,6 @@ namespace marbelune::xerces {
 namespace {
 
 // Causes of a refused entity; they follow Xerces's own message in the report.
-constexpr const char* kEstUnDossier = "is a folder";
-constexpr const char* kPasUnFichier = "is not a regular file";
-constexpr const char* kTropGrand = "is too large";
 constexpr const char* kSchemaRefuse = "address scheme refused: ";
 constexpr const char* kHoteFichierRefuse = "file address on another host";
 constexpr const char* kSansClientHttp = "no HTTP client";
@@ -44,20 +37,6 @@ struct LibererChaineXml {
   void operator()(xmlChar* chaine) const { xmlFree(chaine); }
 };
 using ChaineXml = std::unique_ptr<xmlChar, LibererChaineXml>;
-
-class Descripteur {
- public:
-  explicit Descripteur(int fd) : fd_(fd) {}
-  ~Descripteur() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descripteur(const Descripteur&) = delete;
-  Descripteur& operator=(const Descripteur&) = delete;
-  int Fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 class EchecEntite : public std::runtime_error {
  public:
@@ -224,47 +203,7 @@ std::unique_ptr<xercesc::InputSource> SourceEnMemoire(std::string_view octets,
 }
 
 bool LireFichierOrdinaire(const std::string& chemin, std::string& octets, std::string& raison) {
-  // O_NONBLOCK: opening a FIFO that nobody writes to must not wait for a writer.
-  Descripteur fichier(open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fichier.Fd() < 0) {
-    raison = std::generic_category().message(errno);
-    return false;
-  }
-  struct stat etat {};
-  if (fstat(fichier.Fd(), &etat) != 0) {
-    raison = std::generic_category().message(errno);
-    return false;
-  }
-  if (S_ISDIR(etat.st_mode)) {
-    raison = kEstUnDossier;
-    return false;
-  }
-  if (!S_ISREG(etat.st_mode)) {
-    raison = kPasUnFichier;
-    return false;
-  }
-  if (static_cast<std::size_t>(etat.st_size) > kTailleMaximale) {
-    raison = kTropGrand;
-    return false;
-  }
-  octets.clear();
-  octets.reserve(static_cast<std::size_t>(etat.st_size));
-  char tampon[65536];
-  for (;;) {
-    const ssize_t lus = read(fichier.Fd(), tampon, sizeof tampon);
-    if (lus < 0 && errno == EINTR) continue;
-    if (lus < 0) {
-      raison = std::generic_category().message(errno);
-      return false;
-    }
-    if (lus == 0) break;
-    octets.append(tampon, static_cast<std::size_t>(lus));
-    if (octets.size() > kTailleMaximale) {
-      raison = kTropGrand;
-      return false;
-    }
-  }
-  return true;
+  return LireFichierAvecRaison(chemin, kTailleMaximale, octets, raison);
 }
 
 }  // namespace marbelune::xerces

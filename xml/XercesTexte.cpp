@@ -8,6 +8,8 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include "xml/Utf8Xml.h"
+
 namespace marbelune::xerces {
 namespace {
 
@@ -17,24 +19,6 @@ using xercesc::XMLException;
 
 constexpr const char* kUtf8 = "UTF-8";
 constexpr const char* kRemplacement = "\xEF\xBF\xBD";
-
-void AjouterPoint(std::string& sortie, char32_t point) {
-  if (point < 0x80) {
-    sortie += static_cast<char>(point);
-  } else if (point < 0x800) {
-    sortie += static_cast<char>(0xC0 | (point >> 6));
-    sortie += static_cast<char>(0x80 | (point & 0x3F));
-  } else if (point < 0x10000) {
-    sortie += static_cast<char>(0xE0 | (point >> 12));
-    sortie += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    sortie += static_cast<char>(0x80 | (point & 0x3F));
-  } else {
-    sortie += static_cast<char>(0xF0 | (point >> 18));
-    sortie += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-    sortie += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    sortie += static_cast<char>(0x80 | (point & 0x3F));
-  }
-}
 
 // UTF-16 code units to UTF-8 by hand, for text the transcoder refuses: an unpaired
 // surrogate becomes U+FFFD instead of failing the whole conversion.
@@ -49,7 +33,7 @@ std::string Utf16VersUtf8(std::u16string_view texte) {
     } else if (point >= 0xD800 && point <= 0xDFFF) {
       point = 0xFFFD;
     }
-    AjouterPoint(sortie, point);
+    AjouterUtf8(sortie, point);
   }
   return sortie;
 }

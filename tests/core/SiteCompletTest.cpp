@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "FrontEndEnregistreur.h"
 #include "ServeurTest.h"
 #include "app/Validateur.h"
+#include "xml/XmlParserRegistry.h"
 
 namespace {
 
@@ -62,7 +64,8 @@ std::string TypeDe(const fs::path& chemin) {
   return "application/octet-stream";
 }
 
-class SiteCompletTest : public ::testing::Test {
+// The whole site runs with each registered parser: the reports must be the same.
+class SiteCompletTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     std::string modele = (fs::temp_directory_path() / "marbelune-site-XXXXXX").string();
@@ -144,6 +147,7 @@ class SiteCompletTest : public ::testing::Test {
     c.CheckBoxRecursif.coche = true;
     c.CheckBoxLiensWeb.coche = liensWeb;
     c.CheckBoxCache.coche = cache;
+    c.analyseur = GetParam();
   }
 
   void Valider(const std::string& entree) {
@@ -297,7 +301,7 @@ const std::vector<std::string> kDocumentsLocaux = {
     kSite + "donnees.rdf", kSite + "rubrique/index.html",
 };
 
-TEST_F(SiteCompletTest, SiteLocalSemantiqueRecursif) {
+TEST_P(SiteCompletTest, SiteLocalSemantiqueRecursif) {
   Options(/*liensWeb=*/false, /*cache=*/false);
   Valider(Site("index.html"));
 
@@ -353,7 +357,7 @@ TEST_F(SiteCompletTest, SiteLocalSemantiqueRecursif) {
   EXPECT_EQ(Trace(), trace);
 }
 
-TEST_F(SiteCompletTest, SiteLocalAvecCacheMemoireDonneLeMemeRapport) {
+TEST_P(SiteCompletTest, SiteLocalAvecCacheMemoireDonneLeMemeRapport) {
   Options(/*liensWeb=*/false, /*cache=*/true);
   Valider(Site("index.html"));
 
@@ -368,7 +372,7 @@ TEST_F(SiteCompletTest, SiteLocalAvecCacheMemoireDonneLeMemeRapport) {
   }
 }
 
-TEST_F(SiteCompletTest, SiteServiParHttpAvecLiensHttp) {
+TEST_P(SiteCompletTest, SiteServiParHttpAvecLiensHttp) {
   Options(/*liensWeb=*/true, /*cache=*/false);
   const std::string site = kServeur + "/site/";
   Valider(adresseServeur_ + "/site/index.html");
@@ -412,5 +416,16 @@ TEST_F(SiteCompletTest, SiteServiParHttpAvecLiensHttp) {
   std::sort(attendues.begin(), attendues.end());
   EXPECT_EQ(Requetes(), attendues);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Analyseurs, SiteCompletTest,
+    ::testing::Range(0, static_cast<int>(marbelune::XmlParsers().size())),
+    [](const ::testing::TestParamInfo<int>& parametre) {
+      std::string nom;
+      for (char c : marbelune::XmlParsers()[static_cast<std::size_t>(parametre.param)].description) {
+        if (std::isalnum(static_cast<unsigned char>(c))) nom += c;
+      }
+      return nom;
+    });
 
 }  // namespace
