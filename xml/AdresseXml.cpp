@@ -1,6 +1,7 @@
 // Byte-level URI helpers both XML adapters share: percent escaping and unescaping, and the
 // path a file: URI names.
 #include "xml/AdresseXml.h"
+#include "xml/TexteAscii.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,16 +12,6 @@ namespace {
 constexpr std::string_view kHoteLocal = "localhost";
 // Length of "file:", the scheme every file: URI begins with.
 constexpr std::size_t kLongueurSchemaFichier = 5;
-
-char MinusculeAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EgalSansCasseAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (MinusculeAscii(a[i]) != MinusculeAscii(b[i])) return false;
-  }
-  return true;
-}
 
 bool NonReserve(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||

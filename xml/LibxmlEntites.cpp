@@ -22,6 +22,7 @@
 #include "validation/Erreur.h"
 #include "xml/AdresseXml.h"
 #include "xml/FichierXml.h"
+#include "xml/TexteAscii.h"
 
 namespace marbelune {
 namespace {
@@ -54,16 +55,6 @@ std::string ChaineDe(const xmlChar* texte) {
   return texte == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(texte));
 }
 std::string ChaineDe(const char* texte) { return texte == nullptr ? std::string() : std::string(texte); }
-
-char MinusculeAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool CommenceParSansCasseAscii(std::string_view texte, std::string_view debut) {
-  if (texte.size() < debut.size()) return false;
-  for (std::size_t i = 0; i < debut.size(); ++i) {
-    if (MinusculeAscii(texte[i]) != MinusculeAscii(debut[i])) return false;
-  }
-  return true;
-}
 
 bool EstHttp(std::string_view adresse) { return CommenceParSansCasseAscii(adresse, kHttp); }
 

@@ -11,25 +11,12 @@
 #include "xml/LibxmlEntites.h"
 #include "xml/Utf8Xml.h"
 #include "xml/XmlDocument.h"
+#include "xml/TexteAscii.h"
 
 namespace marbelune {
 namespace {
 
 constexpr const char* kErreurSansMessage = "libxml2 error ";
-
-char MinusculeAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool CommenceParSansCasseAscii(std::string_view texte, std::string_view debut) {
-  if (texte.size() < debut.size()) return false;
-  for (std::size_t i = 0; i < debut.size(); ++i) {
-    if (MinusculeAscii(texte[i]) != MinusculeAscii(debut[i])) return false;
-  }
-  return true;
-}
-
-bool EgalSansCasseAscii(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CommenceParSansCasseAscii(a, b);
-}
 
 // The reason on one line: trailing blanks dropped, inner line breaks made blanks, so that
 // the report keeps its three lines.

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "xml/AdresseXml.h"
+#include "xml/TexteAscii.h"
 
 namespace marbelune::xerces {
 namespace {
@@ -26,18 +27,6 @@ using ChaineXml = std::unique_ptr<xmlChar, LibererChaineXml>;
 
 const xmlChar* Xml(const std::string& texte) {
   return reinterpret_cast<const xmlChar*>(texte.c_str());
-}
-
-char MinusculeAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EgalSansCasse(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (MinusculeAscii(a[i]) != MinusculeAscii(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -56,7 +45,7 @@ std::string Schema(std::string_view adresse) {
 }
 
 bool EstHttp(std::string_view adresse) {
-  return adresse.size() >= kHttp.size() && EgalSansCasse(adresse.substr(0, kHttp.size()), kHttp);
+  return adresse.size() >= kHttp.size() && EgalSansCasseAscii(adresse.substr(0, kHttp.size()), kHttp);
 }
 
 std::string UriDeChemin(const std::string& chemin) {

@@ -9,6 +9,7 @@
 #include <xercesc/util/XMLString.hpp>
 
 #include "xml/Utf8Xml.h"
+#include "xml/TexteAscii.h"
 
 namespace marbelune::xerces {
 namespace {
@@ -77,18 +78,6 @@ std::string Utf8Assaini(std::string_view octets) {
   return sortie;
 }
 
-char MinusculeAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool CommenceParSansCasse(std::string_view texte, std::string_view debut) {
-  if (texte.size() < debut.size()) return false;
-  for (std::size_t i = 0; i < debut.size(); ++i) {
-    if (MinusculeAscii(texte[i]) != MinusculeAscii(debut[i])) return false;
-  }
-  return true;
-}
-
 enum class Forme { Octets, Utf16Grand, Utf16Petit };
 
 // Code unit `i` of the bytes in this form.
@@ -129,8 +118,8 @@ std::string DepuisUtf16(std::string_view octets, Forme forme) {
 }
 
 std::string DepuisEncodage(std::string_view octets, const std::string& encodage) {
-  if (encodage.empty() || CommenceParSansCasse(encodage, "UTF-8") ||
-      CommenceParSansCasse(encodage, "UTF8")) {
+  if (encodage.empty() || CommenceParSansCasseAscii(encodage, "UTF-8") ||
+      CommenceParSansCasseAscii(encodage, "UTF8")) {
     return Utf8Assaini(octets);
   }
   DemarrerXerces();
@@ -169,15 +158,15 @@ bool LusEnUtf8(std::string_view octets) {
   if (FormeUtf16(octets)) return false;
   const std::string encodage =
       EncodageDeclare(octets.substr(octets.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0));
-  return encodage.empty() || CommenceParSansCasse(encodage, "UTF-8") ||
-         CommenceParSansCasse(encodage, "UTF8");
+  return encodage.empty() || CommenceParSansCasseAscii(encodage, "UTF-8") ||
+         CommenceParSansCasseAscii(encodage, "UTF8");
 }
 
 bool Utf16AnnonceATort(std::string_view octets) {
   if (FormeUtf16(octets)) return false;
   const std::string encodage =
       EncodageDeclare(octets.substr(octets.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0));
-  return CommenceParSansCasse(encodage, "UTF-16") || CommenceParSansCasse(encodage, "UTF16");
+  return CommenceParSansCasseAscii(encodage, "UTF-16") || CommenceParSansCasseAscii(encodage, "UTF16");
 }
 
 bool MarqueUtf16(std::string_view octets) {
@@ -245,7 +234,7 @@ std::string LigneSource(std::string_view octets, long numero) {
   if (debut("\xEF\xBB\xBF"sv)) return Utf8Assaini(Ligne(octets.substr(3), numero, Forme::Octets));
   std::string encodage = EncodageDeclare(octets);
   // UTF-16 declared over ASCII-compatible bytes is a mistake of the document: read UTF-8.
-  if (CommenceParSansCasse(encodage, "UTF-16") || CommenceParSansCasse(encodage, "UTF16"))
+  if (CommenceParSansCasseAscii(encodage, "UTF-16") || CommenceParSansCasseAscii(encodage, "UTF16"))
     encodage.clear();
   return DepuisEncodage(Ligne(octets, numero, Forme::Octets), encodage);
 }

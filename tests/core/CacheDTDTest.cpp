@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Analyseurs.h"
 #include "DossierTemporaire.h"
 #include "FrontEndEnregistreur.h"
 #include "ServeurTest.h"
@@ -103,14 +104,6 @@ TEST(DependancesTest, UnFichierChangeOuDisparuRendLaDTDPerimee) {
   supprimee.AjouterFichier(dtd);
   fs::remove(dtd);
   EXPECT_FALSE(supprimee.AJour());
-}
-
-std::string NomDAnalyseur(const ::testing::TestParamInfo<std::size_t>& info) {
-  std::string nom;
-  for (char c : XmlParsers()[info.param].description) {
-    if (std::isalnum(static_cast<unsigned char>(c)) != 0) nom += c;
-  }
-  return nom;
 }
 
 // A grammar with what a cached DTD must carry to later documents: fixed and default
@@ -410,7 +403,8 @@ TEST_P(CacheDTDRunTest, UneDTDDuWebEstLueUneFoisEtGardeSesRegles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Analyseurs, CacheDTDRunTest,
-                         ::testing::Range<std::size_t>(0, XmlParsers().size()), NomDAnalyseur);
+                         ::testing::Range<std::size_t>(0, XmlParsers().size()),
+                         NomDAnalyseur<std::size_t>);
 
 // The tree a document builds from a kept DTD: element and attribute names, in order, with
 // the defaults and fixed values the DTD adds and the content of its entities.
@@ -491,7 +485,8 @@ TEST_P(CacheDTDDocumentTest, LesDocumentsConstruisentLeMemeArbre) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Analyseurs, CacheDTDDocumentTest,
-                         ::testing::Range<std::size_t>(0, XmlParsers().size()), NomDAnalyseur);
+                         ::testing::Range<std::size_t>(0, XmlParsers().size()),
+                         NomDAnalyseur<std::size_t>);
 
 }  // namespace
 }  // namespace marbelune

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Analyseurs.h"
 #include "DossierTemporaire.h"
 #include "ServeurTest.h"
 #include "cli/Console.h"
@@ -173,19 +174,7 @@ TEST_P(ConsoleTest, ServeurQuiNeRepondJamaisEstAnnulable) {
   EXPECT_NE(sortie.str().find("---> Opération annulée par l'utilisateur <---"), std::string::npos);
 }
 
-std::vector<std::string> NomsDesAnalyseurs() {
-  std::vector<std::string> noms;
-  for (const auto& analyseur : marbelune::XmlParsers()) noms.push_back(analyseur.description);
-  return noms;
-}
-
 INSTANTIATE_TEST_SUITE_P(Analyseurs, ConsoleTest, ::testing::ValuesIn(NomsDesAnalyseurs()),
-                         [](const ::testing::TestParamInfo<std::string>& parametre) {
-                           std::string nom;
-                           for (char c : parametre.param) {
-                             if (std::isalnum(static_cast<unsigned char>(c))) nom += c;
-                           }
-                           return nom;
-                         });
+                         NomDAnalyseur<std::string>);
 
 }  // namespace

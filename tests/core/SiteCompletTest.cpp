@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Analyseurs.h"
 #include "FrontEndEnregistreur.h"
 #include "ServeurTest.h"
 #include "app/Validateur.h"
@@ -417,15 +418,8 @@ TEST_P(SiteCompletTest, SiteServiParHttpAvecLiensHttp) {
   EXPECT_EQ(Requetes(), attendues);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Analyseurs, SiteCompletTest,
-    ::testing::Range(0, static_cast<int>(marbelune::XmlParsers().size())),
-    [](const ::testing::TestParamInfo<int>& parametre) {
-      std::string nom;
-      for (char c : marbelune::XmlParsers()[static_cast<std::size_t>(parametre.param)].description) {
-        if (std::isalnum(static_cast<unsigned char>(c))) nom += c;
-      }
-      return nom;
-    });
+INSTANTIATE_TEST_SUITE_P(Analyseurs, SiteCompletTest,
+                         ::testing::Range(0, static_cast<int>(marbelune::XmlParsers().size())),
+                         NomDAnalyseur<int>);
 
 }  // namespace

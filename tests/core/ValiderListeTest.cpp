@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Analyseurs.h"
 #include "DossierTemporaire.h"
 #include "FrontEndEnregistreur.h"
 #include "app/Validateur.h"
@@ -289,15 +290,8 @@ TEST_P(ValiderListeTest, TraceImpossibleAEcrire) {
                 "Ecriture du fichier debug.txt impossible dans le répertoire du programme."}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Analyseurs, ValiderListeTest,
-    ::testing::Range(0, static_cast<int>(marbelune::XmlParsers().size())),
-    [](const ::testing::TestParamInfo<int>& parametre) {
-      std::string nom;
-      for (char c : marbelune::XmlParsers()[static_cast<std::size_t>(parametre.param)].description) {
-        if (std::isalnum(static_cast<unsigned char>(c))) nom += c;
-      }
-      return nom;
-    });
+INSTANTIATE_TEST_SUITE_P(Analyseurs, ValiderListeTest,
+                         ::testing::Range(0, static_cast<int>(marbelune::XmlParsers().size())),
+                         NomDAnalyseur<int>);
 
 }  // namespace

@@ -2,6 +2,8 @@
 // addresses and memory, the three-line report of a failed load, where DTDs and
 // entities come from (catalog, local copies, HTTP, files), and the node operations.
 #include <gtest/gtest.h>
+
+#include "Analyseurs.h"
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -105,14 +107,6 @@ void VerifierRapport(const std::string& message, long ligne, const std::string& 
   EXPECT_FALSE(lignes[0].empty()) << message;
   EXPECT_EQ(lignes[1], "Line: " + std::to_string(ligne)) << message;
   EXPECT_EQ(lignes[2], source) << message;
-}
-
-std::string NomDAnalyseur(const ::testing::TestParamInfo<std::size_t>& info) {
-  std::string nom;
-  for (char c : XmlParsers()[info.param].description) {
-    if (std::isalnum(static_cast<unsigned char>(c)) != 0) nom += c;
-  }
-  return nom;
 }
 
 class XmlDocumentTest : public ::testing::TestWithParam<std::size_t> {
@@ -498,9 +492,9 @@ TEST_P(XmlDocumentWebTest, UnDocumentWebNeLitAucunFichierLocal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Analyseurs, XmlDocumentTest, ::testing::Range<std::size_t>(0, XmlParsers().size()),
-                         NomDAnalyseur);
+                         NomDAnalyseur<std::size_t>);
 INSTANTIATE_TEST_SUITE_P(Analyseurs, XmlDocumentWebTest, ::testing::Range<std::size_t>(0, XmlParsers().size()),
-                         NomDAnalyseur);
+                         NomDAnalyseur<std::size_t>);
 
 // The line quoted in libxml2's reports, whatever the entity's encoding.
 TEST(LigneSourceTest, DecodeLaLigneDeLEntite) {
