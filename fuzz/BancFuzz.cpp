@@ -23,16 +23,18 @@ void Supprimer() {
 }  // namespace
 
 const std::string& DossierTemporaire() {
-  static const std::string dossier = [] {
+  // Never destroyed: the clean-up at exit, registered before any static destructor,
+  // runs after them all and still reads it.
+  static const std::string* const dossier = [] {
     std::string modele = (fs::temp_directory_path() / kModeleDossier).string();
     if (::mkdtemp(modele.data()) == nullptr) {
       std::perror("mkdtemp");
       std::abort();
     }
     std::atexit(Supprimer);
-    return modele + "/";
+    return new std::string(modele + "/");
   }();
-  return dossier;
+  return *dossier;
 }
 
 const std::string& Site() {

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the "fuzz" preset, then runs each fuzz target for the given number of
-# seconds (600 by default), one after the other, without network. New corpus
-# entries, crash files and logs go to build-fuzz/travail/, out of git; the seeds
-# committed under fuzz/corpus/ are read, never written.
+# seconds (600 by default), one after the other, without network. A target runs in
+# a child process that is restarted after a crash, so one fault does not end its
+# time. New corpus entries, crash files and logs go to build-fuzz/travail/, out of
+# git; the seeds committed under fuzz/corpus/ are read, never written.
 #   fuzz/lancer.sh [seconds] [target...]      e.g. fuzz/lancer.sh 120 document
 set -eu
 
@@ -29,15 +30,23 @@ for cible in $cibles; do
   echo "== fuzz_$cible : $duree s"
   # The first folder receives the new entries; the committed seeds are only read.
   if ! TMPDIR=$travail/tmp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      LSAN_OPTIONS=suppressions=$racine/fuzz/lsan.supp \
       $sans_reseau "$racine/build-fuzz/bin/fuzz_$cible" \
-      -max_total_time="$duree" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+      -max_total_time="$duree" -timeout=30 -rss_limit_mb=2048 \
+      -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
       -artifact_prefix="$artefacts/" "$corpus" "$racine/fuzz/corpus/$cible" \
       >"$travail/journal-$cible.txt" 2>&1; then
     statut=1
-    echo "   échec : voir $travail/journal-$cible.txt et $artefacts/"
   fi
-  grep -E '^(stat::number_of_executed_units|stat::new_units_added)|^==[0-9]+==ERROR|promesse rompue|SUMMARY' \
-    "$travail/journal-$cible.txt" || true
+  # The last progress line (executions, coverage, oom/timeout/crash counts), then
+  # each kind of fault with its count.
+  grep -E '^#[0-9]+: ' "$travail/journal-$cible.txt" | tail -n 1 || true
+  grep -hE 'promesse rompue|ERROR: ' "$travail/journal-$cible.txt" |
+    sed -E 's/^==[0-9]+== ?//; s/ (on|at) (unknown )?(address|pc) .*//' | sort | uniq -c || true
+  if [ -n "$(ls -A "$artefacts")" ]; then
+    statut=1
+    echo "   fautes : $artefacts/ (journal : $travail/journal-$cible.txt)"
+  fi
 done
 rm -rf "$travail/tmp"
 exit $statut

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#include <xercesc/internal/ReaderMgr.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
@@ -177,7 +178,12 @@ class AnalyseurDom : public xercesc::XercesDOMParser {
   // Where the scanner stands, for a failure that Xerces does not report itself.
   EchecAnalyse Ici(std::string raison) const {
     const xercesc::Locator* position = getScanner()->getLocator();
-    if (position == nullptr) return {std::move(raison), 0, {}};
+    // Once its readers are gone (a failure in the declaration, say), the scanner's
+    // locator has nothing to ask: there is no position to give.
+    const xercesc::ReaderMgr* lecteurs = getScanner()->getReaderMgr();
+    if (position == nullptr || lecteurs == nullptr || lecteurs->getCurrentReader() == nullptr) {
+      return {std::move(raison), 0, {}};
+    }
     return {std::move(raison), static_cast<long>(position->getLineNumber()),
             VersUtf8(position->getSystemId())};
   }

@@ -117,8 +117,21 @@ std::string DepuisUtf16(std::string_view octets, Forme forme) {
   return Utf16VersUtf8(unites);
 }
 
+// An encoding name as XML writes one: a letter, then letters, digits, ".", "_" or "-".
+// Anything else never reaches the transcoder (ICU overflows on long odd names).
+bool NomDEncodageValide(const std::string& encodage) {
+  constexpr std::size_t kLongueurMaximale = 40;
+  if (encodage.empty() || encodage.size() > kLongueurMaximale) return false;
+  const auto lettre = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (!lettre(encodage[0])) return false;
+  for (char c : encodage) {
+    if (!lettre(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-') return false;
+  }
+  return true;
+}
+
 std::string DepuisEncodage(std::string_view octets, const std::string& encodage) {
-  if (encodage.empty() || CommenceParSansCasseAscii(encodage, "UTF-8") ||
+  if (!NomDEncodageValide(encodage) || CommenceParSansCasseAscii(encodage, "UTF-8") ||
       CommenceParSansCasseAscii(encodage, "UTF8")) {
     return Utf8Assaini(octets);
   }
