@@ -4,7 +4,7 @@
 # Usage: sh bench/comparer_xmllint.sh [N pages] [M links]   (build first: build/bin)
 set -eu
 racine=$(cd "$(dirname "$0")/.." && pwd)
-cli=${MARBELUNE_CLI:-$racine/build/bin/marbelune-cli}
+. "$racine/bench/commun.sh"
 n=${1:-2000}
 m=${2:-30}
 site=$(mktemp -d /tmp/marbelune-bench.XXXXXX)
@@ -13,12 +13,9 @@ sh "$racine/bench/generer_site.sh" "$n" "$m" "$site"
 
 command -v xmllint > /dev/null || { echo "xmllint manque : apt-get install libxml2-utils" >&2; exit 1; }
 
-# Wall time of a command in seconds; its output and status are ignored.
-chrono() { debut=$(date +%s.%N); "$@" > /dev/null 2>&1 || true; fin=$(date +%s.%N); awk -v a="$debut" -v b="$fin" 'BEGIN { print b - a }'; }
-
-t_xmllint=$(chrono sh -c "cd '$site' && xmllint --noout --valid pages/*.xhtml")
+t_xmllint=$(chrono /dev/null sh -c "cd '$site' && xmllint --noout --valid pages/*.xhtml")
 for analyseur in $("$cli" --help | sed -n 's/.*analyseur XML : //p' | tr ',' ' '); do
-  t=$(chrono "$cli" --sans-semantique --analyseur "$analyseur" "$site/liste.lst")
+  t=$(chrono /dev/null "$cli" --sans-semantique --analyseur "$analyseur" "$site/liste.lst")
   awk -v nom="marbelune-cli ($analyseur)" -v t="$t" -v r="$t_xmllint" -v n="$n" \
     'BEGIN { printf "%-28s %8.2f s  %6.2f ms/page  xmllint/marbelune = %5.2f\n", nom, t, 1000 * t / n, r / t }'
 done

@@ -7,10 +7,9 @@
 # Usage: sh bench/liens.sh [N pages] [M links]   (build first: build/bin, or MARBELUNE_CLI=...)
 set -eu
 racine=$(cd "$(dirname "$0")/.." && pwd)
-cli=${MARBELUNE_CLI:-$racine/build/bin/marbelune-cli}
+. "$racine/bench/commun.sh"
 n=${1:-2000}
 m=${2:-30}
-[ -x "$cli" ] || { echo "marbelune-cli introuvable : $cli (MARBELUNE_CLI=...)" >&2; exit 2; }
 programme=$(cd "$(dirname "$cli")" && pwd)
 [ -d "$programme/http" ] || { echo "dossier des DTD locales absent : $programme/http" >&2; exit 2; }
 trace="$programme/debug.txt"

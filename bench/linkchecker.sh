@@ -6,19 +6,12 @@
 # Usage: sh bench/linkchecker.sh [N pages] [M links]   (build first: build/bin, or MARBELUNE_CLI=...)
 set -eu
 racine=$(cd "$(dirname "$0")/.." && pwd)
-cli=${MARBELUNE_CLI:-$racine/build/bin/marbelune-cli}
+. "$racine/bench/commun.sh"
 n=${1:-2000}
 m=${2:-30}
-[ -x "$cli" ] || { echo "marbelune-cli introuvable : $cli (MARBELUNE_CLI=...)" >&2; exit 2; }
-[ -d "$(dirname "$cli")/http" ] || { echo "dossier des DTD locales absent : $(dirname "$cli")/http" >&2; exit 2; }
+exiger_dtd_locales
 
-if ! command -v linkchecker > /dev/null; then
-  if [ "$(id -u)" -eq 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y linkchecker > /dev/null
-  else
-    sudo DEBIAN_FRONTEND=noninteractive apt-get install -y linkchecker > /dev/null
-  fi
-fi
+command -v linkchecker > /dev/null || installer linkchecker
 
 site=$(mktemp -d /tmp/marbelune-linkchecker.XXXXXX)
 trap 'rm -rf "$site"' EXIT
@@ -26,16 +19,6 @@ sh "$racine/bench/generer_site.sh" "$n" "$m" "$site/site"
 # Run as root, linkchecker drops its privileges to "nobody", who must read the site.
 chmod -R a+rX "$site"
 printf '[AnchorCheck]\n' > "$site/linkcheckerrc"
-
-# Wall time of a command in seconds; its output goes to the file given first.
-chrono() {
-  sortie=$1
-  shift
-  debut=$(date +%s.%N)
-  "$@" > "$sortie" 2>&1 || true
-  fin=$(date +%s.%N)
-  awk -v a="$debut" -v b="$fin" 'BEGIN { print b - a }'
-}
 
 # linkchecker's MIME table is Python's built-in one, which lacks ".xhtml": it would take
 # the start page for application/octet-stream and read none of its links. The type

@@ -4,23 +4,13 @@
 # Usage: sh bench/pairs.sh [N pages] [N large] [N served]   (defaults 2000 20000 200; MARBELUNE_CLI=...)
 set -eu
 racine=$(cd "$(dirname "$0")/.." && pwd)
-cli=${MARBELUNE_CLI:-$racine/build/bin/marbelune-cli}
+. "$racine/bench/commun.sh"
 n=${1:-2000}
 n_grand=${2:-20000}
 n_http=${3:-200}
 m=30
-[ -x "$cli" ] || { echo "marbelune-cli introuvable : $cli (MARBELUNE_CLI=...)" >&2; exit 2; }
-cli=$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")
-[ -d "$(dirname "$cli")/http" ] || { echo "dossier des DTD locales absent : $(dirname "$cli")/http" >&2; exit 2; }
+exiger_dtd_locales
 
-# The peers and the tools come from Debian packages.
-installer() {
-  if [ "$(id -u)" -eq 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y "$@" > /dev/null
-  else
-    sudo DEBIAN_FRONTEND=noninteractive apt-get install -y "$@" > /dev/null
-  fi
-}
 command -v linkchecker > /dev/null || installer linkchecker
 command -v checklink > /dev/null || installer w3c-linkchecker
 command -v busybox > /dev/null || installer busybox
@@ -32,16 +22,6 @@ serveur=""
 arreter() { if [ -n "$serveur" ]; then kill "$serveur" 2> /dev/null || true; wait "$serveur" 2> /dev/null || true; serveur=""; fi; }
 trap 'arreter; rm -rf "$tmp"' EXIT
 chmod a+rx "$tmp"
-
-# Wall time of a command in seconds; its output goes to the file given first.
-chrono() {
-  sortie=$1
-  shift
-  debut=$(date +%s.%N)
-  "$@" > "$sortie" 2>&1 || true
-  fin=$(date +%s.%N)
-  awk -v a="$debut" -v b="$fin" 'BEGIN { print b - a }'
-}
 
 # A free port on the loopback interface.
 port_libre() {
