@@ -55,11 +55,14 @@ template <typename Valeur>
 void Regler(CURL* poignee, CURLoption option, Valeur valeur) {
   const CURLcode resultat = curl_easy_setopt(poignee, option, valeur);
   if (resultat != CURLE_OK) {
-    throw ErreurMarbelune(std::string(kMessageInitialisation) + " : " + curl_easy_strerror(resultat));
+    throw ErreurMarbelune(std::string(kMessageInitialisation) + " : " +
+                          curl_easy_strerror(resultat));
   }
 }
 
-char MinusculeAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char MinusculeAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool CommenceParSansCasseAscii(std::string_view texte, std::string_view prefixe) {
   if (texte.size() < prefixe.size()) return false;
@@ -181,7 +184,8 @@ std::size_t CurlClient::Etat::RecevoirCorps(char* donnees, std::size_t taille, s
     etat->corpsCommence = true;
     // One allocation when the length is announced: growing a large body costs copies.
     curl_off_t annonce = -1;
-    if (curl_easy_getinfo(etat->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &annonce) == CURLE_OK &&
+    if (curl_easy_getinfo(etat->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &annonce) ==
+            CURLE_OK &&
         annonce > 0 && static_cast<std::size_t>(annonce) <= kTailleMaxDocument) {
       try {
         etat->corps.reserve(static_cast<std::size_t>(annonce));
@@ -240,15 +244,25 @@ CurlClient::CurlClient(AttenteHttp attente) : etat_(std::make_unique<Etat>()) {
 
 CurlClient::~CurlClient() = default;
 
-std::string CurlClient::Get(const std::string& adresse) { return etat_->Appeler(adresse, false); }
+std::string CurlClient::Get(const std::string& adresse) {
+  return etat_->Appeler(adresse, false);
+}
 
-void CurlClient::Head(const std::string& adresse) { etat_->Appeler(adresse, true); }
+void CurlClient::Head(const std::string& adresse) {
+  etat_->Appeler(adresse, true);
+}
 
-int CurlClient::ResponseCode() const { return CodeDeStatut(etat_->ligneStatut); }
+int CurlClient::ResponseCode() const {
+  return CodeDeStatut(etat_->ligneStatut);
+}
 
-std::string CurlClient::ResponseText() const { return etat_->ligneStatut; }
+std::string CurlClient::ResponseText() const {
+  return etat_->ligneStatut;
+}
 
-std::string CurlClient::ContentType() const { return etat_->typeContenu; }
+std::string CurlClient::ContentType() const {
+  return etat_->typeContenu;
+}
 
 std::string CurlClient::Etat::Appeler(const std::string& adresse, bool tete) {
   // The waiting callback runs the front end's events, which must not start another request.

@@ -31,7 +31,9 @@ class Descripteur {
   int fd_;
 };
 
-LectureFichier Echec(EchecFichier echec, int erreur = 0) { return LectureFichier{echec, erreur}; }
+LectureFichier Echec(EchecFichier echec, int erreur = 0) {
+  return LectureFichier{echec, erreur};
+}
 
 }  // namespace
 
@@ -44,7 +46,8 @@ LectureFichier LireFichierSansAttente(const std::string& chemin, std::string& oc
   if (fstat(fichier.Fd(), &etat) != 0) return Echec(EchecFichier::Etat, errno);
   if (S_ISDIR(etat.st_mode)) return Echec(EchecFichier::Dossier);
   if (!S_ISREG(etat.st_mode)) return Echec(EchecFichier::PasOrdinaire);
-  if (static_cast<std::size_t>(etat.st_size) > tailleMaximale) return Echec(EchecFichier::TropGrand);
+  if (static_cast<std::size_t>(etat.st_size) > tailleMaximale)
+    return Echec(EchecFichier::TropGrand);
   octets.clear();
   octets.reserve(static_cast<std::size_t>(etat.st_size));
   char tampon[65536];
@@ -60,8 +63,8 @@ LectureFichier LireFichierSansAttente(const std::string& chemin, std::string& oc
   return {};
 }
 
-bool LireFichierAvecRaison(const std::string& chemin, std::size_t tailleMaximale, std::string& octets,
-                           std::string& raison) {
+bool LireFichierAvecRaison(const std::string& chemin, std::size_t tailleMaximale,
+                           std::string& octets, std::string& raison) {
   const LectureFichier lecture = LireFichierSansAttente(chemin, octets, tailleMaximale);
   switch (lecture.echec) {
     case EchecFichier::Aucun:

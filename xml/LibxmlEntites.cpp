@@ -50,19 +50,26 @@ struct LibererChaineXml {
 };
 using ChaineXml = std::unique_ptr<xmlChar, LibererChaineXml>;
 
-const xmlChar* Xml(const std::string& texte) { return reinterpret_cast<const xmlChar*>(texte.c_str()); }
+const xmlChar* Xml(const std::string& texte) {
+  return reinterpret_cast<const xmlChar*>(texte.c_str());
+}
 std::string ChaineDe(const xmlChar* texte) {
   return texte == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(texte));
 }
-std::string ChaineDe(const char* texte) { return texte == nullptr ? std::string() : std::string(texte); }
+std::string ChaineDe(const char* texte) {
+  return texte == nullptr ? std::string() : std::string(texte);
+}
 
-bool EstHttp(std::string_view adresse) { return CommenceParSansCasseAscii(adresse, kHttp); }
+bool EstHttp(std::string_view adresse) {
+  return CommenceParSansCasseAscii(adresse, kHttp);
+}
 
 // The scheme of an address in lower case; empty for a plain path.
 std::string Schema(std::string_view adresse) {
   std::size_t i = 0;
-  while (i < adresse.size() && (std::isalnum(static_cast<unsigned char>(adresse[i])) != 0 ||
-                                ((adresse[i] == '+' || adresse[i] == '-' || adresse[i] == '.') && i > 0))) {
+  while (i < adresse.size() &&
+         (std::isalnum(static_cast<unsigned char>(adresse[i])) != 0 ||
+          ((adresse[i] == '+' || adresse[i] == '-' || adresse[i] == '.') && i > 0))) {
     ++i;
   }
   if (i == 0 || i >= adresse.size() || adresse[i] != ':' ||
@@ -98,7 +105,8 @@ ErreurMarbelune Echec(const std::string& affichage, const std::string& cause) {
 }
 
 std::string BaseCourante(xmlParserCtxtPtr contexte) {
-  if (contexte->input != nullptr && contexte->input->filename != nullptr) return contexte->input->filename;
+  if (contexte->input != nullptr && contexte->input->filename != nullptr)
+    return contexte->input->filename;
   return ChaineDe(contexte->directory);
 }
 
@@ -106,7 +114,8 @@ std::string BaseCourante(xmlParserCtxtPtr contexte) {
 std::string ConstruireAdresse(const std::string& reference, const std::string& base) {
   if (reference.empty() || base.empty()) return reference;
   ChaineXml adresse(xmlBuildURI(Xml(reference), Xml(base)));
-  if (adresse == nullptr) adresse.reset(xmlBuildURI(Xml(EchapperNonSurs(reference, false)), Xml(base)));
+  if (adresse == nullptr)
+    adresse.reset(xmlBuildURI(Xml(EchapperNonSurs(reference, false)), Xml(base)));
   return adresse == nullptr ? reference : ChaineDe(adresse.get());
 }
 
@@ -126,7 +135,8 @@ xmlParserInputPtr ResoudreSousEnsemble(void* donnees, const xmlChar* identifiant
                                         reinterpret_cast<const char*>(identifiantSysteme));
 }
 
-xmlParserInputPtr ChargerEntite(const char* adresse, const char* identifiantPublic, xmlParserCtxtPtr contexte) {
+xmlParserInputPtr ChargerEntite(const char* adresse, const char* identifiantPublic,
+                                xmlParserCtxtPtr contexte) {
   ResolveurEntites* resolveur = resolveurCourant;
   if (resolveur != nullptr && (contexte == nullptr || contexte->_private == resolveur)) {
     return resolveur->Charger(contexte, adresse, identifiantPublic);
@@ -176,23 +186,27 @@ std::optional<std::string_view> ResolveurEntites::Texte(const std::string& adres
   return trouve->second;
 }
 
-ResolveurEntites::Localisation ResolveurEntites::LocaliserSousEnsemble(xmlParserCtxtPtr contexte,
-                                                                     const char* identifiantPublic,
-                                                                     const char* identifiantSysteme) const {
+ResolveurEntites::Localisation ResolveurEntites::LocaliserSousEnsemble(
+    xmlParserCtxtPtr contexte, const char* identifiantPublic,
+    const char* identifiantSysteme) const {
   std::string systeme = ChaineDe(identifiantSysteme);
   // A DOCTYPE rewritten to name the local copy is read from there, whatever the base.
   std::string dossier = DossierAvecSeparateur(environnement_.dossierDTD);
-  if (!dossier.empty() && systeme.size() > dossier.size() && systeme.compare(0, dossier.size(), dossier) == 0) {
+  if (!dossier.empty() && systeme.size() > dossier.size() &&
+      systeme.compare(0, dossier.size(), dossier) == 0) {
     // Known by its web address, so that its own relative references follow the same rules.
-    return {std::string(kHttp) + EchapperChemin(std::string_view(systeme).substr(dossier.size())), systeme, false};
+    return {std::string(kHttp) + EchapperChemin(std::string_view(systeme).substr(dossier.size())),
+            systeme, false};
   }
   return Localiser(ConstruireAdresse(systeme, BaseCourante(contexte)), ChaineDe(identifiantPublic));
 }
 
-xmlParserInputPtr ResolveurEntites::ChargerSousEnsemble(xmlParserCtxtPtr contexte, const char* identifiantPublic,
+xmlParserInputPtr ResolveurEntites::ChargerSousEnsemble(xmlParserCtxtPtr contexte,
+                                                        const char* identifiantPublic,
                                                         const char* identifiantSysteme) noexcept {
   try {
-    return Ouvrir(contexte, Lire(LocaliserSousEnsemble(contexte, identifiantPublic, identifiantSysteme)));
+    return Ouvrir(contexte,
+                  Lire(LocaliserSousEnsemble(contexte, identifiantPublic, identifiantSysteme)));
   } catch (const std::exception& erreur) {
     Signaler(erreur.what(), contexte);
   } catch (...) {
@@ -221,13 +235,14 @@ void ResolveurEntites::Signaler(const char* raison, xmlParserCtxtPtr contexte) n
   }
 }
 
-ResolveurEntites::Localisation ResolveurEntites::Localiser(std::string adresse,
-                                                           const std::string& identifiantPublic) const {
+ResolveurEntites::Localisation ResolveurEntites::Localiser(
+    std::string adresse, const std::string& identifiantPublic) const {
   auto copieLocale = [this](const std::string& web) -> std::optional<std::string> {
     if (environnement_.dossierDTD.empty() || !EstHttp(web)) return std::nullopt;
     std::string chemin = DecoderPourcent(SansFragment(std::string_view(web).substr(kHttp.size())));
     // A path that climbs out of the folder is never a local copy.
-    if (chemin.empty() || ("/" + chemin + "/").find("/../") != std::string::npos) return std::nullopt;
+    if (chemin.empty() || ("/" + chemin + "/").find("/../") != std::string::npos)
+      return std::nullopt;
     chemin = DossierAvecSeparateur(environnement_.dossierDTD) + chemin;
     struct stat etat {};
     if (stat(chemin.c_str(), &etat) != 0 || !S_ISREG(etat.st_mode)) return std::nullopt;
@@ -279,13 +294,18 @@ ResolveurEntites::Entite ResolveurEntites::Lire(const Localisation& localisation
   }
   if (dependances_) dependances_->AjouterFichier(localisation.chemin);
   std::string raison;
-  if (!LireFichierRegulier(localisation.chemin, entite.octets, raison)) throw Echec(localisation.chemin, raison);
+  if (!LireFichierRegulier(localisation.chemin, entite.octets, raison))
+    throw Echec(localisation.chemin, raison);
   return entite;
 }
 
-bool ResolveurEntites::DocumentWeb() const { return EstHttp(adresseDocument_); }
+bool ResolveurEntites::DocumentWeb() const {
+  return EstHttp(adresseDocument_);
+}
 
-void ResolveurEntites::NoterLectures() { dependances_.emplace(); }
+void ResolveurEntites::NoterLectures() {
+  dependances_.emplace();
+}
 
 Dependances ResolveurEntites::Lectures() {
   Dependances lectures = std::move(*dependances_);
@@ -294,12 +314,14 @@ Dependances ResolveurEntites::Lectures() {
 }
 
 xmlParserInputPtr ResolveurEntites::Ouvrir(xmlParserCtxtPtr contexte, Entite entite) {
-  if (entite.octets.size() > static_cast<std::size_t>(INT_MAX)) throw Echec(Affichage(entite.adresse), kTropGrand);
+  if (entite.octets.size() > static_cast<std::size_t>(INT_MAX))
+    throw Echec(Affichage(entite.adresse), kTropGrand);
   // Kept for the whole parse: the report of an error inside it quotes its line.
-  const std::string& octets = lus_.try_emplace(entite.adresse, std::move(entite.octets)).first->second;
+  const std::string& octets =
+      lus_.try_emplace(entite.adresse, std::move(entite.octets)).first->second;
   textes_.try_emplace(entite.adresse, octets);
-  xmlParserInputBufferPtr tampon =
-      xmlParserInputBufferCreateMem(octets.data(), static_cast<int>(octets.size()), XML_CHAR_ENCODING_NONE);
+  xmlParserInputBufferPtr tampon = xmlParserInputBufferCreateMem(
+      octets.data(), static_cast<int>(octets.size()), XML_CHAR_ENCODING_NONE);
   if (tampon == nullptr) throw std::bad_alloc();
   xmlParserInputPtr entree = xmlNewIOInputStream(contexte, tampon, XML_CHAR_ENCODING_NONE);
   if (entree == nullptr) {
@@ -333,14 +355,20 @@ PortailEntites::PortailEntites(ResolveurEntites& resolveur) : precedent_(resolve
   resolveurCourant = &resolveur;
 }
 
-PortailEntites::~PortailEntites() { resolveurCourant = precedent_; }
+PortailEntites::~PortailEntites() {
+  resolveurCourant = precedent_;
+}
 
 bool LireFichierRegulier(const std::string& chemin, std::string& octets, std::string& raison) {
   return LireFichierAvecRaison(chemin, static_cast<std::size_t>(INT_MAX), octets, raison);
 }
 
-std::string UriDeChemin(const std::string& chemin) { return "file://" + EchapperChemin(CheminAbsolu(chemin)); }
+std::string UriDeChemin(const std::string& chemin) {
+  return "file://" + EchapperChemin(CheminAbsolu(chemin));
+}
 
-std::string AdresseEchappee(const std::string& adresse) { return EchapperNonSurs(adresse, false); }
+std::string AdresseEchappee(const std::string& adresse) {
+  return EchapperNonSurs(adresse, false);
+}
 
 }  // namespace marbelune

@@ -150,8 +150,9 @@ TEST_P(ConsoleTest, AnnulationDonne130) {
   environnement.cheminProgramme = dossier.Chemin() + "prog/marbelune-cli";
   environnement.annulationDemandee = [] { return true; };
   EXPECT_EQ(Executer({"--sans-semantique", a, b}, environnement), marbelune::kSortieAnnule);
-  EXPECT_EQ(sortie.str(), "Le document est grammaticalement valide\n"
-                          "---> Opération annulée par l'utilisateur <---\n");
+  EXPECT_EQ(sortie.str(),
+            "Le document est grammaticalement valide\n"
+            "---> Opération annulée par l'utilisateur <---\n");
 }
 
 TEST_P(ConsoleTest, ServeurQuiNeRepondJamaisEstAnnulable) {
@@ -166,9 +167,9 @@ TEST_P(ConsoleTest, ServeurQuiNeRepondJamaisEstAnnulable) {
   environnement.cheminProgramme = dossier.Chemin() + "prog/marbelune-cli";
   int appels = 0;
   environnement.annulationDemandee = [&] { return ++appels > 5; };
-  const int code = Executer(
-      {"--sans-semantique", serveur.Adresse("/lent.xml"), serveur.Adresse("/lent.xml?2")},
-      environnement);
+  const int code =
+      Executer({"--sans-semantique", serveur.Adresse("/lent.xml"), serveur.Adresse("/lent.xml?2")},
+               environnement);
   fin = true;
   EXPECT_EQ(code, marbelune::kSortieAnnule);
   EXPECT_NE(sortie.str().find("---> Opération annulée par l'utilisateur <---"), std::string::npos);

@@ -1,7 +1,5 @@
 // Tests of the libcurl HTTP client against a loopback server: request headers, status,
 // bodies, redirects, failures, cancellation, size limits and connection reuse.
-#include "http/CurlClient.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +13,7 @@
 
 #include "ServeurTest.h"
 #include "app/Projet.h"
+#include "http/CurlClient.h"
 #include "validation/Erreur.h"
 
 namespace marbelune {
@@ -62,7 +61,8 @@ class CurlClientTest : public ::testing::Test {
       reponse.status = 500;
       reponse.set_content("panne", "text/plain");
     });
-    s.Get("/vide", [](const httplib::Request&, httplib::Response& reponse) { reponse.status = 204; });
+    s.Get("/vide",
+          [](const httplib::Request&, httplib::Response& reponse) { reponse.status = 204; });
     s.Get("/casse", [](const httplib::Request&, httplib::Response& reponse) {
       reponse.set_header("content-type", "Text/XML;Charset=utf-8");
       reponse.body = "<a/>";
@@ -127,19 +127,21 @@ class CurlClientTest : public ::testing::Test {
           });
     });
     s.Get("/annonce", [](const httplib::Request&, httplib::Response& reponse) {
-      reponse.set_content_provider(
-          kTailleMaxDocument + 1, "application/octet-stream",
-          [](std::size_t, std::size_t longueur, httplib::DataSink& puits) {
-            static const std::string bloc(kBloc, 'x');
-            return puits.write(bloc.data(), std::min(bloc.size(), longueur));
+      reponse.set_content_provider(kTailleMaxDocument + 1, "application/octet-stream",
+                                   [](std::size_t, std::size_t longueur, httplib::DataSink& puits) {
+                                     static const std::string bloc(kBloc, 'x');
+                                     return puits.write(bloc.data(),
+                                                        std::min(bloc.size(), longueur));
+                                   });
+    });
+    s.Get(R"(/entetes-nombreux/(\d+))",
+          [](const httplib::Request& requete, httplib::Response& reponse) {
+            const int nombre = std::stoi(requete.matches[1]);
+            const std::string valeur(8000, 'v');
+            for (int i = 0; i < nombre; ++i)
+              reponse.set_header("X-Remplissage-" + std::to_string(i), valeur);
+            reponse.set_content("fin", "text/plain");
           });
-    });
-    s.Get(R"(/entetes-nombreux/(\d+))", [](const httplib::Request& requete, httplib::Response& reponse) {
-      const int nombre = std::stoi(requete.matches[1]);
-      const std::string valeur(8000, 'v');
-      for (int i = 0; i < nombre; ++i) reponse.set_header("X-Remplissage-" + std::to_string(i), valeur);
-      reponse.set_content("fin", "text/plain");
-    });
     s.Get("/connexion", [this](const httplib::Request& requete, httplib::Response& reponse) {
       std::lock_guard<std::mutex> verrou(mutex_);
       portsClients_.insert(requete.remote_port);
@@ -187,9 +189,11 @@ class CurlClientTest : public ::testing::Test {
 };
 
 TEST_F(CurlClientTest, EnvoieLesCinqEnTetesFixesEnGetEtEnHead) {
-  const std::string agent = std::string("Mozilla/5.0 (compatible; Marbelune 1.6; ") + kAdresseSite + ")";
+  const std::string agent =
+      std::string("Mozilla/5.0 (compatible; Marbelune 1.6; ") + kAdresseSite + ")";
   const std::vector<std::pair<std::string, std::string>> attendus = {
-      {"Accept", "application/xhtml+xml,text/xml;q=0.9,application/xml;q=0.8,text/html;q=0.7,*/*;q=0.5"},
+      {"Accept",
+       "application/xhtml+xml,text/xml;q=0.9,application/xml;q=0.8,text/html;q=0.7,*/*;q=0.5"},
       {"Accept-Charset", "UTF-8,UTF-16,ISO-8859-1;q=0.9,*;q=0.8"},
       {"Accept-Language", "fr,en;q=0.9,de;q=0.8,it;q=0.7,es;q=0.6,da;q=0.5"},
       {"Content-Type", "text/html"},
@@ -424,7 +428,8 @@ TEST_F(CurlClientTest, RefuseUneRequeteLanceeDepuisLAttente) {
   CurlClient* soi = nullptr;
   std::string messageInterne;
   CurlClient client([&] {
-    if (messageInterne.empty()) messageInterne = MessageDErreur([&] { soi->Get(serveur_.Adresse("/ok")); });
+    if (messageInterne.empty())
+      messageInterne = MessageDErreur([&] { soi->Get(serveur_.Adresse("/ok")); });
     return true;
   });
   soi = &client;
@@ -478,7 +483,8 @@ TEST_F(CurlClientTest, IgnoreLesVariablesDeProxy) {
   ferme.Demarrer();
   const std::string proxy = ferme.Adresse("");
   ferme.Arreter();
-  const char* kNoms[] = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"};
+  const char* kNoms[] = {"http_proxy", "HTTP_PROXY", "all_proxy",
+                         "ALL_PROXY",  "no_proxy",   "NO_PROXY"};
   std::vector<std::pair<std::string, std::string>> anciennes;
   for (const char* nom : kNoms) {
     if (const char* valeur = std::getenv(nom)) anciennes.emplace_back(nom, valeur);

@@ -2,8 +2,6 @@
 // addresses and memory, the three-line report of a failed load, where DTDs and
 // entities come from (catalog, local copies, HTTP, files), and the node operations.
 #include <gtest/gtest.h>
-
-#include "Analyseurs.h"
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -18,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "Analyseurs.h"
 #include "ServeurTest.h"
 #include "http/CurlClient.h"
 #include "validation/Erreur.h"
@@ -194,8 +193,8 @@ TEST_P(XmlDocumentTest, FichierAbsentDossierFifoEtPeripheriqueSansBlocage) {
   DossierTemporaire dossier;
   ASSERT_EQ(mkfifo((dossier / "tube.xml").c_str(), 0600), 0);
   fs::create_directory(dossier / "dossier.xml");
-  for (const std::string& chemin :
-       {dossier / "absent.xml", dossier / "dossier.xml", dossier / "tube.xml", std::string("/dev/zero")}) {
+  for (const std::string& chemin : {dossier / "absent.xml", dossier / "dossier.xml",
+                                    dossier / "tube.xml", std::string("/dev/zero")}) {
     SCOPED_TRACE(chemin);
     auto document = Creer();
     VerifierRapport(MessageDErreur([&] { document->LoadFromFile(chemin); }), 0, "");
@@ -212,7 +211,8 @@ TEST_P(XmlDocumentTest, UneDTDQuiEstUnDossierOuUneFifoEstRefuseeSansBlocage) {
     const std::string doctype = "<!DOCTYPE note SYSTEM \"" + nom + "\">";
     Ecrire(dossier / "doc.xml", "<?xml version=\"1.0\"?>\n" + doctype + "\n<note/>\n");
     auto document = Creer();
-    VerifierRapport(MessageDErreur([&] { document->LoadFromFile(dossier / "doc.xml"); }), 2, doctype);
+    VerifierRapport(MessageDErreur([&] { document->LoadFromFile(dossier / "doc.xml"); }), 2,
+                    doctype);
   }
 }
 
@@ -228,15 +228,17 @@ TEST_P(XmlDocumentTest, LoadFromXMLResoutContreLaBase) {
   EXPECT_TRUE(document->Active());
 
   VerifierRapport(MessageDErreur([&] {
-                    document->LoadFromXML(Lire(kFixtures + "invalid.xml"), kFixtures + "invalid.xml");
+                    document->LoadFromXML(Lire(kFixtures + "invalid.xml"),
+                                          kFixtures + "invalid.xml");
                   }),
                   5, "  <cc>Hélène Dupré, Zoë et les autres de");
 
   // The same bytes with a base where no note.dtd lies: the DTD is missing.
   DossierTemporaire ailleurs;
-  VerifierRapport(
-      MessageDErreur([&] { document->LoadFromXML(Lire(kFixtures + "valid.xml"), ailleurs / "valid.xml"); }), 2,
-      "<!DOCTYPE note SYSTEM \"note.dtd\">");
+  VerifierRapport(MessageDErreur([&] {
+                    document->LoadFromXML(Lire(kFixtures + "valid.xml"), ailleurs / "valid.xml");
+                  }),
+                  2, "<!DOCTYPE note SYSTEM \"note.dtd\">");
 }
 
 TEST_P(XmlDocumentTest, LoadFromXMLDetecteLEncodage) {
@@ -262,7 +264,8 @@ TEST_P(XmlDocumentTest, TextesEnMemoire) {
       {"sans grammaire", "<a>\n<b/>\n</a>\n", 0, ""},
       {"sous-ensemble interne valide", "<!DOCTYPE a [<!ELEMENT a EMPTY>]>\n<a/>\n", 0, ""},
       {"balises croisees", "<?xml version=\"1.0\"?>\n<a>\n<b></a>\n", 3, "<b></a>"},
-      {"sous-ensemble interne", "<!DOCTYPE a [<!ELEMENT a EMPTY>]>\n<a>texte</a>\n", 2, "<a>texte</a>"},
+      {"sous-ensemble interne", "<!DOCTYPE a [<!ELEMENT a EMPTY>]>\n<a>texte</a>\n", 2,
+       "<a>texte</a>"},
       {"entite inconnue", "<a>\n&inconnue;\n</a>\n", 2, "&inconnue;"},
       {"prefixe non declare", "<a>\n<p:b/>\n</a>\n", 2, "<p:b/>"},
   };
@@ -273,7 +276,8 @@ TEST_P(XmlDocumentTest, TextesEnMemoire) {
       EXPECT_NO_THROW(document->LoadFromXML(c.texte, ""));
       EXPECT_TRUE(document->Active());
     } else {
-      VerifierRapport(MessageDErreur([&] { document->LoadFromXML(c.texte, ""); }), c.ligne, c.source);
+      VerifierRapport(MessageDErreur([&] { document->LoadFromXML(c.texte, ""); }), c.ligne,
+                      c.source);
     }
   }
   auto document = Creer();
@@ -283,7 +287,8 @@ TEST_P(XmlDocumentTest, TextesEnMemoire) {
 
 TEST_P(XmlDocumentTest, LesEntitesAmplifieesSontRefusees) {
   auto document = Creer();
-  std::string message = MessageDErreur([&] { document->LoadFromFile(kFixtures + "billion-laughs.xml"); });
+  std::string message =
+      MessageDErreur([&] { document->LoadFromFile(kFixtures + "billion-laughs.xml"); });
   EXPECT_EQ(LignesDuRapport(message).size(), 3u) << message;
   EXPECT_FALSE(document->Active());
 }
@@ -298,8 +303,8 @@ TEST_P(XmlDocumentTest, LeCatalogueDuSystemeFournitLaDTDXHTML) {
 
   std::string invalide = Lire(kFixtures + "xhtml1-strict.xhtml");
   invalide.replace(invalide.find("<body><p>"), 9, "<body>\n<p><div>x</div>");
-  VerifierRapport(MessageDErreur([&] { document->LoadFromXML(invalide, kFixtures + "x.xhtml"); }), 7,
-                  "<p><div>x</div>Caf&eacute; &amp; cr&egra");
+  VerifierRapport(MessageDErreur([&] { document->LoadFromXML(invalide, kFixtures + "x.xhtml"); }),
+                  7, "<p><div>x</div>Caf&eacute; &amp; cr&egra");
   EXPECT_TRUE(interdit_.demandes.empty());
 }
 
@@ -308,9 +313,11 @@ TEST_P(XmlDocumentTest, LesDTDLocalesRemplacentLeWeb) {
   XmlEnvironment environnement;
   environnement.dossierDTD = dossier;
   const std::string base = "http://127.0.0.1:9/pages/fiche.xml";
-  const std::string parAdresse = "<!DOCTYPE fiche SYSTEM \"http://example.org/dtd/x.dtd\">\n<fiche>texte</fiche>\n";
+  const std::string parAdresse =
+      "<!DOCTYPE fiche SYSTEM \"http://example.org/dtd/x.dtd\">\n<fiche>texte</fiche>\n";
   // The DOCTYPE that the text preparation rewrites to name the local copy itself.
-  const std::string parChemin = "<!DOCTYPE fiche SYSTEM \"" + dossier + "example.org/dtd/x.dtd\">\n<fiche/>\n";
+  const std::string parChemin =
+      "<!DOCTYPE fiche SYSTEM \"" + dossier + "example.org/dtd/x.dtd\">\n<fiche/>\n";
   for (const std::string& texte : {parAdresse, parChemin}) {
     SCOPED_TRACE(texte);
     auto document = Creer(environnement);
@@ -332,7 +339,10 @@ TEST_P(XmlDocumentTest, LesAutresSchemasSontRefusesSansReseau) {
     SCOPED_TRACE(adresse);
     const std::string doctype = "<!DOCTYPE note SYSTEM \"" + adresse + "\">";
     auto document = Creer();
-    VerifierRapport(MessageDErreur([&] { document->LoadFromXML("<?xml version=\"1.0\"?>\n" + doctype + "\n<note/>", ""); }),
+    VerifierRapport(MessageDErreur([&] {
+                      document->LoadFromXML("<?xml version=\"1.0\"?>\n" + doctype + "\n<note/>",
+                                            "");
+                    }),
                     2, doctype.substr(0, 40));
   }
   EXPECT_TRUE(interdit_.demandes.empty());
@@ -368,10 +378,12 @@ TEST_P(XmlDocumentTest, EspacesDeNomsCommeAttributs) {
   EXPECT_TRUE(description.HasAttribute("rdf:about"));
   EXPECT_EQ(description.Attribute("rdf:about"), "http://example.org/fiche");
   EXPECT_EQ(description.Attribute("about"), "");
-  EXPECT_EQ(description.Attributes(), (Paires{{"rdf:about", "http://example.org/fiche"}, {"dc:title", "Fiche"}}));
+  EXPECT_EQ(description.Attributes(),
+            (Paires{{"rdf:about", "http://example.org/fiche"}, {"dc:title", "Fiche"}}));
 
   std::vector<std::pair<XmlNodeType, std::string>> enfants;
-  for (const XmlNode& enfant : description.Children()) enfants.emplace_back(enfant.Type(), enfant.Name());
+  for (const XmlNode& enfant : description.Children())
+    enfants.emplace_back(enfant.Type(), enfant.Name());
   EXPECT_EQ(enfants, (std::vector<std::pair<XmlNodeType, std::string>>{
                          {XmlNodeType::Element, "dc:creator"},
                          {XmlNodeType::CData, "#cdata-section"},
@@ -411,14 +423,17 @@ class XmlDocumentWebTest : public XmlDocumentTest {
     servir("/docs/bad.dtd", "bad.dtd");
     // A page whose DTD would put a local file's content into an address, then fetch it.
     s.Get("/espion/page.xml", [](const httplib::Request&, httplib::Response& reponse) {
-      reponse.set_content("<?xml version=\"1.0\"?>\n<!DOCTYPE liste SYSTEM \"espion.dtd\">\n<liste>&fuite;</liste>\n",
-                          "application/xml");
+      reponse.set_content(
+          "<?xml version=\"1.0\"?>\n<!DOCTYPE liste SYSTEM "
+          "\"espion.dtd\">\n<liste>&fuite;</liste>\n",
+          "application/xml");
     });
     s.Get("/espion/espion.dtd", [this](const httplib::Request&, httplib::Response& reponse) {
-      reponse.set_content("<!ELEMENT liste ANY>\n<!ENTITY % secret SYSTEM \"file://" + kFixtures +
-                              "secret.txt\">\n<!ENTITY % construire \"<!ENTITY fuite SYSTEM 'http://127.0.0.1:" +
-                              std::to_string(serveur_.Port()) + "/fuite/%secret;'>\">\n%construire;\n",
-                          "application/xml-dtd");
+      reponse.set_content(
+          "<!ELEMENT liste ANY>\n<!ENTITY % secret SYSTEM \"file://" + kFixtures +
+              "secret.txt\">\n<!ENTITY % construire \"<!ENTITY fuite SYSTEM 'http://127.0.0.1:" +
+              std::to_string(serveur_.Port()) + "/fuite/%secret;'>\">\n%construire;\n",
+          "application/xml-dtd");
     });
     s.Get(R"(/fuite/.*)", [this](const httplib::Request&, httplib::Response&) { ++fuites_; });
     serveur_.Demarrer();
@@ -442,7 +457,8 @@ TEST_P(XmlDocumentWebTest, DocumentWebEtSaDTDRelative) {
   EXPECT_EQ(serveur_.Requetes("GET /docs/note.dtd"), 1);
 
   // From memory with the address as base: the DTD comes from the same server.
-  ASSERT_NO_THROW(document->LoadFromXML(Lire(kFixtures + "valid.xml"), serveur_.Adresse("/docs/valide.xml")));
+  ASSERT_NO_THROW(
+      document->LoadFromXML(Lire(kFixtures + "valid.xml"), serveur_.Adresse("/docs/valide.xml")));
   EXPECT_EQ(serveur_.Requetes("GET /docs/note.dtd"), 2);
 }
 
@@ -455,8 +471,8 @@ TEST_P(XmlDocumentWebTest, RapportsDesDocumentsWeb) {
   for (const CasRefuse& c : cas) {
     SCOPED_TRACE(c.fichier);
     auto document = CreerWeb();
-    VerifierRapport(MessageDErreur([&] { document->LoadFromFile(serveur_.Adresse(c.fichier)); }), c.ligne,
-                    c.source);
+    VerifierRapport(MessageDErreur([&] { document->LoadFromFile(serveur_.Adresse(c.fichier)); }),
+                    c.ligne, c.source);
   }
   EXPECT_EQ(serveur_.Requetes("GET /docs/absente.dtd"), 1);
 }
@@ -464,7 +480,8 @@ TEST_P(XmlDocumentWebTest, RapportsDesDocumentsWeb) {
 // A document that cannot be fetched: the client's message is the reason, at line 0.
 TEST_P(XmlDocumentWebTest, DocumentWebIntrouvable) {
   auto document = CreerWeb();
-  std::string message = MessageDErreur([&] { document->LoadFromFile(serveur_.Adresse("/docs/absent.xml")); });
+  std::string message =
+      MessageDErreur([&] { document->LoadFromFile(serveur_.Adresse("/docs/absent.xml")); });
   VerifierRapport(message, 0, "");
   EXPECT_NE(message.find("404"), std::string::npos) << message;
 
@@ -478,22 +495,27 @@ TEST_P(XmlDocumentWebTest, DocumentWebIntrouvable) {
 // aside): its DTD could otherwise send a file's content away in an address it builds.
 TEST_P(XmlDocumentWebTest, UnDocumentWebNeLitAucunFichierLocal) {
   auto document = CreerWeb();
-  std::string message = MessageDErreur([&] { document->LoadFromFile(serveur_.Adresse("/espion/page.xml")); });
+  std::string message =
+      MessageDErreur([&] { document->LoadFromFile(serveur_.Adresse("/espion/page.xml")); });
   EXPECT_EQ(LignesDuRapport(message).size(), 3u) << message;
   EXPECT_EQ(serveur_.Requetes("GET /espion/espion.dtd"), 1);
   EXPECT_EQ(fuites_.load(), 0);
 
   // The same page read from this machine may name its own files.
   const std::string doctype = "<!DOCTYPE note SYSTEM \"file://" + kFixtures + "note.dtd\">";
-  const std::string texte = "<?xml version=\"1.0\"?>\n" + doctype + "\n<note><to/><from/><body/></note>\n";
+  const std::string texte =
+      "<?xml version=\"1.0\"?>\n" + doctype + "\n<note><to/><from/><body/></note>\n";
   EXPECT_NO_THROW(document->LoadFromXML(texte, kFixtures + "page.xml"));
-  VerifierRapport(MessageDErreur([&] { document->LoadFromXML(texte, serveur_.Adresse("/docs/page.xml")); }), 2,
-                  doctype.substr(0, 40));
+  VerifierRapport(
+      MessageDErreur([&] { document->LoadFromXML(texte, serveur_.Adresse("/docs/page.xml")); }), 2,
+      doctype.substr(0, 40));
 }
 
-INSTANTIATE_TEST_SUITE_P(Analyseurs, XmlDocumentTest, ::testing::Range<std::size_t>(0, XmlParsers().size()),
+INSTANTIATE_TEST_SUITE_P(Analyseurs, XmlDocumentTest,
+                         ::testing::Range<std::size_t>(0, XmlParsers().size()),
                          NomDAnalyseur<std::size_t>);
-INSTANTIATE_TEST_SUITE_P(Analyseurs, XmlDocumentWebTest, ::testing::Range<std::size_t>(0, XmlParsers().size()),
+INSTANTIATE_TEST_SUITE_P(Analyseurs, XmlDocumentWebTest,
+                         ::testing::Range<std::size_t>(0, XmlParsers().size()),
                          NomDAnalyseur<std::size_t>);
 
 // The line quoted in libxml2's reports, whatever the entity's encoding.
@@ -504,21 +526,36 @@ TEST(LigneSourceTest, DecodeLaLigneDeLEntite) {
     long ligne;
     std::string attendu;
   };
-  const std::string utf16le("\xFF\xFE" "a\0\n\0\xE9\0t\0\xE9\0\r\0\n\0z\0", 18);
-  const std::string utf16be("\xFE\xFF" "\0<\0?\0\n\xD8\x3D\xDE\x00", 12);
+  const std::string utf16le(
+      "\xFF\xFE"
+      "a\0\n\0\xE9\0t\0\xE9\0\r\0\n\0z\0",
+      18);
+  const std::string utf16be(
+      "\xFE\xFF"
+      "\0<\0?\0\n\xD8\x3D\xDE\x00",
+      12);
   const std::vector<Cas> cas = {
       {"utf-8", "un\ndeux\ntrois", 2, "deux"},
       {"fin CR LF", "un\r\ndeux\r\n", 1, "un"},
       {"au-dela de la fin", "un\ndeux", 3, ""},
       {"ligne 0", "un", 0, ""},
-      {"marque utf-8", "\xEF\xBB\xBF" "\xC3\xA9t\xC3\xA9\nx", 1, "été"},
+      {"marque utf-8",
+       "\xEF\xBB\xBF"
+       "\xC3\xA9t\xC3\xA9\nx",
+       1, "été"},
       {"utf-16le avec marque", utf16le, 2, "été"},
       {"utf-16be avec marque", utf16be, 2, "\xF0\x9F\x98\x80"},
       {"utf-16le sans marque", std::string("<\0?\0x\0\n\0y\0", 10), 2, "y"},
       {"latin-1 declare", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n\xE9t\xE9", 2, "été"},
       {"utf-8 invalide", "a\n\xE9t\xC3", 2, "\xEF\xBF\xBDt\xEF\xBF\xBD"},
       {"CR isole", "a\rb\nc", 1, "a"},
-      {"octets de controle", std::string("\x7F" "ELF\x02\0\tx", 8), 1, "\x7F" "ELF\xEF\xBF\xBD\xEF\xBF\xBD\tx"},
+      {"octets de controle",
+       std::string("\x7F"
+                   "ELF\x02\0\tx",
+                   8),
+       1,
+       "\x7F"
+       "ELF\xEF\xBF\xBD\xEF\xBF\xBD\tx"},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
