@@ -37,7 +37,7 @@ std::string Extension(const std::string& t) {
 
 std::vector<std::string> LireLignesEntree(const std::string& chemin) {
   try {
-    return LireLignes(chemin);
+    return LireLignes(chemin, kTailleMaxListe);
   } catch (const ErreurMarbelune& erreur) {
     throw ErreurMarbelune("Lecture impossible du fichier " + chemin + " : " + erreur.what());
   }

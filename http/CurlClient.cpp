@@ -208,7 +208,7 @@ std::size_t CurlClient::Etat::RecevoirCorps(char* donnees, std::size_t taille, s
   return longueur;
 }
 
-CurlClient::CurlClient(AttenteHttp attente) : etat_(std::make_unique<Etat>()) {
+CurlClient::CurlClient(AttenteHttp attente, DelaisHttp delais) : etat_(std::make_unique<Etat>()) {
   InitialiserCurl();
   Etat& e = *etat_;
   e.attente = std::move(attente);
@@ -231,7 +231,10 @@ CurlClient::CurlClient(AttenteHttp attente) : etat_(std::make_unique<Etat>()) {
   Regler(poignee, CURLOPT_FOLLOWLOCATION, 0L);
   // An empty proxy also overrides the proxy environment variables.
   Regler(poignee, CURLOPT_PROXY, "");
-  Regler(poignee, CURLOPT_CONNECTTIMEOUT, kDelaiConnexionSecondes);
+  Regler(poignee, CURLOPT_CONNECTTIMEOUT, delais.connexionSecondes);
+  Regler(poignee, CURLOPT_LOW_SPEED_LIMIT, delais.debitMinimal);
+  Regler(poignee, CURLOPT_LOW_SPEED_TIME, delais.lenteurSecondes);
+  Regler(poignee, CURLOPT_TIMEOUT, delais.totalSecondes);
   Regler(poignee, CURLOPT_NOSIGNAL, 1L);
   // Larger reads: fewer turns of the waiting loop for a large document.
   Regler(poignee, CURLOPT_BUFFERSIZE, kTailleLecture);
@@ -360,6 +363,7 @@ void CurlClient::Etat::Attendre() {
 std::string CurlClient::Etat::MessageEchec(CURLcode resultat) const {
   if (corpsTropGros || resultat == CURLE_FILESIZE_EXCEEDED) return kMessageDocumentTropVolumineux;
   if (enTetesTropGros) return kMessageEnTetesTropVolumineux;
+  if (resultat == CURLE_OPERATION_TIMEDOUT) return kMessageDelaiDepasse;
   const std::string raison = tamponErreur[0] != '\0' ? tamponErreur : curl_easy_strerror(resultat);
   return kMessageEchecRequete + raison;
 }

@@ -21,6 +21,7 @@ const std::string kImpossibleOuvrir = "Impossible d'ouvrir le fichier \"";
 const std::string kImpossibleLire = "Impossible de lire le fichier \"";
 const std::string kSeparateurRaison = "\" : ";
 const std::string kPasOrdinaire = "Le fichier n'est pas un fichier ordinaire";
+const std::string kTropVolumineux = "Fichier trop volumineux (plus de ";
 const std::string kFinDeLigne = "\r\n";
 
 // Owns one file descriptor.
@@ -86,14 +87,14 @@ bool DossierExiste(const std::string& chemin) {
   return !chemin.empty() && ::stat(chemin.c_str(), &etat) == 0 && S_ISDIR(etat.st_mode);
 }
 
-std::string LireOctets(const std::string& chemin) {
+std::string LireOctets(const std::string& chemin, std::size_t tailleMaximale) {
   struct stat etat {};
   if (::stat(chemin.c_str(), &etat) != 0) Echouer(kImpossibleOuvrir, chemin, MessageSysteme(errno));
   VerifierOrdinaire(etat, chemin);
 
   // Opened without waiting, and checked again: the path may have become a FIFO since.
   std::string octets;
-  const LectureFichier lecture = LireFichierSansAttente(chemin, octets);
+  const LectureFichier lecture = LireFichierSansAttente(chemin, octets, tailleMaximale);
   switch (lecture.echec) {
     case EchecFichier::Aucun:
       break;
@@ -104,7 +105,7 @@ std::string LireOctets(const std::string& chemin) {
     case EchecFichier::PasOrdinaire:
       Echouer(kImpossibleOuvrir, chemin, kPasOrdinaire);
     case EchecFichier::TropGrand:
-      Echouer(kImpossibleLire, chemin, MessageSysteme(EFBIG));
+      Echouer(kImpossibleLire, chemin, kTropVolumineux + TailleEnMo(tailleMaximale) + ")");
     case EchecFichier::Etat:
     case EchecFichier::Lecture:
       Echouer(kImpossibleLire, chemin, MessageSysteme(lecture.erreur));
@@ -130,8 +131,8 @@ std::vector<std::string> DecouperLignes(const std::string& texte) {
   return lignes;
 }
 
-std::vector<std::string> LireLignes(const std::string& chemin) {
-  return DecouperLignes(LireOctets(chemin));
+std::vector<std::string> LireLignes(const std::string& chemin, std::size_t tailleMaximale) {
+  return DecouperLignes(LireOctets(chemin, tailleMaximale));
 }
 
 bool EcrireLignes(const std::string& chemin, const std::vector<std::string>& lignes) {

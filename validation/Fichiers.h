@@ -2,8 +2,11 @@
 // reads and writes, the program's own path, absolute paths.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "validation/Limites.h"
 
 namespace marbelune {
 
@@ -12,11 +15,12 @@ namespace marbelune {
 bool FichierExiste(const std::string& chemin);
 bool DossierExiste(const std::string& chemin);
 // The file's bytes; raises ErreurMarbelune with the system's message on failure,
-// and for a folder, a FIFO or a device (never blocks).
-std::string LireOctets(const std::string& chemin);
+// and for a folder, a FIFO, a device (never blocks) or more than `tailleMaximale` bytes.
+std::string LireOctets(const std::string& chemin, std::size_t tailleMaximale = kTailleMaxDocument);
 // Lines split at CR LF, CR or LF (a final line ending adds no empty line).
 std::vector<std::string> DecouperLignes(const std::string& texte);
-std::vector<std::string> LireLignes(const std::string& chemin);
+std::vector<std::string> LireLignes(const std::string& chemin,
+                                    std::size_t tailleMaximale = kTailleMaxDocument);
 // Each line followed by CR LF, replacing the file; false when it cannot be
 // written or is not a regular file.
 bool EcrireLignes(const std::string& chemin, const std::vector<std::string>& lignes);

@@ -15,7 +15,7 @@ namespace {
 // Reasons worded like libxml2's own, after the name of the entity.
 constexpr const char* kEstUnDossier = "is a folder";
 constexpr const char* kPasUnFichier = "is not a regular file";
-constexpr const char* kTropGrand = "is too large";
+constexpr const char* kTropGrand = "is too large (more than 64 MiB)";
 
 class Descripteur {
  public:

@@ -20,6 +20,7 @@
 
 #include "http/HttpClient.h"
 #include "validation/Erreur.h"
+#include "validation/Limites.h"
 #include "xml/AdresseXml.h"
 #include "xml/FichierXml.h"
 #include "xml/TexteAscii.h"
@@ -360,7 +361,7 @@ PortailEntites::~PortailEntites() {
 }
 
 bool LireFichierRegulier(const std::string& chemin, std::string& octets, std::string& raison) {
-  return LireFichierAvecRaison(chemin, static_cast<std::size_t>(INT_MAX), octets, raison);
+  return LireFichierAvecRaison(chemin, kTailleMaxDocument, octets, raison);
 }
 
 std::string UriDeChemin(const std::string& chemin) {

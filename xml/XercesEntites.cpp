@@ -5,13 +5,13 @@
 #include <libxml/catalog.h>
 #include <libxml/xmlmemory.h>
 
-#include <climits>
 #include <memory>
 #include <utility>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 
 #include "http/HttpClient.h"
+#include "validation/Limites.h"
 #include "xml/FichierXml.h"
 #include "xml/XercesAdresses.h"
 #include "xml/XercesCacheDTD.h"
@@ -29,9 +29,6 @@ constexpr const char* kLocalDepuisLeWeb = "a document from the web reads no loca
 constexpr const char* kSeparateur = ": ";
 
 constexpr XMLCh kUtf16[] = u"UTF-16";
-
-// The largest entity read; Xerces would refuse larger ones anyway.
-constexpr std::size_t kTailleMaximale = INT_MAX;
 
 struct LibererChaineXml {
   void operator()(xmlChar* chaine) const { xmlFree(chaine); }
@@ -203,7 +200,7 @@ std::unique_ptr<xercesc::InputSource> SourceEnMemoire(std::string_view octets,
 }
 
 bool LireFichierOrdinaire(const std::string& chemin, std::string& octets, std::string& raison) {
-  return LireFichierAvecRaison(chemin, kTailleMaximale, octets, raison);
+  return LireFichierAvecRaison(chemin, kTailleMaxDocument, octets, raison);
 }
 
 }  // namespace marbelune::xerces

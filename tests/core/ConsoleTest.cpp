@@ -120,6 +120,64 @@ TEST_P(ConsoleTest, DocumentsWebSansDTDLocales) {
   EXPECT_EQ(trace.find("LoadFromFile          " + absente), std::string::npos);
 }
 
+// Web pages that misbehave end as invalid documents, never read a local file and
+// never hold the run; with the local DTDs as without them.
+TEST_P(ConsoleTest, DocumentsWebHostiles) {
+  const std::string secret = dossier.Ecrire("secret.xml", "<secret>ne pas lire</secret>\n");
+  ServeurTest serveur;
+  serveur.serveur.Get("/charset.xml", [](const httplib::Request&, httplib::Response& reponse) {
+    reponse.set_content(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ELEMENT a (#PCDATA)>]>\n<a>ok</a>\n",
+        "text/xml; charset=" + std::string(10000, 'a'));
+  });
+  serveur.serveur.Get("/vers-fichier.xml",
+                      [&](const httplib::Request&, httplib::Response& reponse) {
+                        reponse.status = 302;
+                        reponse.set_header("Location", "file://" + secret);
+                      });
+  serveur.serveur.Get("/enorme.xml", [](const httplib::Request&, httplib::Response& reponse) {
+    reponse.set_content_provider(std::size_t{2} << 30, "text/xml",
+                                 [](std::size_t, std::size_t, httplib::DataSink& puits) {
+                                   static const std::string bloc(65536, ' ');
+                                   return puits.write(bloc.data(), bloc.size());
+                                 });
+  });
+  serveur.Demarrer();
+  const std::vector<std::string> pages = {serveur.Adresse("/charset.xml"),
+                                          serveur.Adresse("/vers-fichier.xml"),
+                                          serveur.Adresse("/enorme.xml")};
+
+  // Without the local DTDs the parser fetches the page itself: the client's reasons are
+  // the findings, and the answer's charset is not the parser's business.
+  EXPECT_EQ(Executer({pages[0], pages[1], pages[2]}), marbelune::kSortieInvalide);
+  std::string texte = sortie.str();
+  EXPECT_EQ(texte.find(pages[0] + "\n"), std::string::npos) << texte;
+  EXPECT_NE(
+      texte.find(pages[1] + "\nRedirection refusée, seul le protocole http est suivi : file://" +
+                 secret),
+      std::string::npos)
+      << texte;
+  EXPECT_NE(texte.find(pages[2] + "\nDocument trop volumineux (plus de 64 Mo)"), std::string::npos)
+      << texte;
+  EXPECT_NE(texte.find("Il y a 2 documents grammaticalement invalides sur 3"), std::string::npos)
+      << texte;
+  EXPECT_EQ(texte.find("ne pas lire"), std::string::npos);
+
+  // With them the page's text is prepared with the answer's charset, and a failed GET
+  // leaves an empty text that fails to parse.
+  std::filesystem::create_directories(dossier.Chemin() + "prog/http");
+  EXPECT_EQ(Executer({pages[0], pages[1], pages[2]}), marbelune::kSortieInvalide);
+  texte = sortie.str();
+  for (const std::string& page : pages)
+    EXPECT_NE(texte.find(page + "\n"), std::string::npos) << page;
+  EXPECT_NE(texte.find("Il y a 3 documents grammaticalement invalides sur 3"), std::string::npos)
+      << texte;
+  EXPECT_EQ(texte.find("ne pas lire"), std::string::npos);
+  const std::string trace = dossier.Lire("prog/debug.txt");
+  EXPECT_NE(trace.find("GET  HTTP/1.1 200 OK  " + pages[2]), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("ne pas lire"), std::string::npos);
+}
+
 TEST_P(ConsoleTest, DocumentsWebAvecDTDLocales) {
   std::filesystem::create_directories(dossier.Chemin() + "prog/http");
   ServeurTest serveur;

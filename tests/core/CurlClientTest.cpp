@@ -5,12 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ServeurBrut.h"
 #include "ServeurTest.h"
 #include "app/Projet.h"
 #include "http/CurlClient.h"
@@ -509,6 +511,119 @@ TEST_F(CurlClientTest, ReutiliseLaConnexion) {
   std::lock_guard<std::mutex> verrou(mutex_);
   // One client port seen by the server: one connection for the three requests.
   EXPECT_EQ(portsClients_.size(), 1U);
+}
+
+// Peers that break HTTP in every way a client must survive: each request ends with
+// a failure that says why, in bounded memory, and a slow one can be cancelled.
+struct CasPairHostile {
+  std::string nom;
+  std::function<void(int, ServeurBrut&)> reponse;
+  std::string message;  // the failure's message, or its beginning when `debutSeulement`
+  bool debutSeulement = false;
+  bool lent = false;  // still running after the first wait: cancellation is tried too
+};
+
+std::vector<CasPairHostile> PairsHostiles() {
+  using std::chrono::milliseconds;
+  const auto attendreLaFin = [](int socket, ServeurBrut& serveur) {
+    while (!ServeurBrut::ClientParti(socket) && serveur.Pause(milliseconds(10))) {
+    }
+  };
+  // Sends `entete`, then one byte every `pas` until the client leaves.
+  const auto goutteAGoutte = [](std::string entete, milliseconds pas) {
+    return [entete, pas](int socket, ServeurBrut& serveur) {
+      if (!serveur.Ecrire(socket, entete)) return;
+      while (serveur.Pause(pas) && serveur.Ecrire(socket, "x")) {
+      }
+    };
+  };
+  const auto envoyer = [attendreLaFin](std::string octets) {
+    return [octets, attendreLaFin](int socket, ServeurBrut& serveur) {
+      serveur.Ecrire(socket, octets);
+      attendreLaFin(socket, serveur);
+    };
+  };
+  const std::string ok = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+  return {
+      {"accepte et se tait", attendreLaFin, kMessageDelaiDepasse, false, true},
+      {"un octet par seconde",
+       goutteAGoutte(ok + "Content-Length: 100000\r\n\r\n", milliseconds(1000)),
+       kMessageDelaiDepasse, false, true},
+      // 200 bytes a second passes the minimal rate; the whole request's limit stops it.
+      {"lent mais sans fin",
+       goutteAGoutte(ok + "Transfer-Encoding: chunked\r\n\r\n1000000\r\n", milliseconds(5)),
+       kMessageDelaiDepasse, false, true},
+      {"en-têtes goutte à goutte", goutteAGoutte("HTTP/1.1 200 OK\r\nX-Lent: ", milliseconds(1000)),
+       kMessageDelaiDepasse, false, true},
+      {"ligne de statut sans HTTP", envoyer("BONJOUR TOUT LE MONDE\r\n\r\n"), kMessageEchecRequete,
+       true},
+      {"octets quelconques", envoyer(std::string("\x00\xff\x13\x37\r\n\r\n\x80", 9)),
+       kMessageEchecRequete, true},
+      {"statut non numérique", envoyer("HTTP/1.1 abc OK\r\n\r\n"), kMessageEchecRequete, true},
+      {"2 Go annoncés", envoyer(ok + "Content-Length: 2147483648\r\n\r\nxxxx"),
+       kMessageDocumentTropVolumineux},
+      {"longueur annoncée absurde",
+       envoyer(ok + "Content-Length: 99999999999999999999999\r\n\r\nxx"),
+       kMessageDocumentTropVolumineux},
+      {"corps tronqué puis fermeture",
+       [ok](int socket, ServeurBrut& serveur) {
+         serveur.Ecrire(socket, ok + "Content-Length: 100\r\n\r\ncourt");
+       },
+       kMessageEchecRequete, true},
+      {"une ligne d'en-tête de 1 Mo",
+       envoyer(ok + "X-Grand: " + std::string(1 << 20, 'g') + "\r\n\r\n"), kMessageEchecRequete,
+       true},
+      {"en-têtes sans fin",
+       [](int socket, ServeurBrut& serveur) {
+         if (!serveur.Ecrire(socket, "HTTP/1.1 200 OK\r\n")) return;
+         const std::string ligne = "X-Encore: " + std::string(1000, 'e') + "\r\n";
+         while (serveur.Ecrire(socket, ligne)) {
+         }
+       },
+       kMessageEnTetesTropVolumineux},
+  };
+}
+
+TEST(CurlClientPairsHostilesTest, ChaqueRequeteFinitParUnEchecExplicite) {
+  DelaisHttp delais;
+  delais.lenteurSecondes = 1;
+  delais.totalSecondes = 3;
+  // Declared first, so that each client has closed its connection when it stops.
+  ServeurTest sain;
+  sain.serveur.Get("/", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content("ok", "text/plain");
+  });
+  sain.Demarrer();
+  for (const CasPairHostile& c : PairsHostiles()) {
+    SCOPED_TRACE(c.nom);
+    const auto debut = std::chrono::steady_clock::now();
+    ServeurBrut serveur(c.reponse);
+    CurlClient client({}, delais);
+    const std::string message = MessageDErreur([&] { client.Get(serveur.Adresse("/page")); });
+    if (c.debutSeulement) {
+      EXPECT_TRUE(CommencePar(message, c.message)) << message;
+    } else {
+      EXPECT_EQ(message, c.message);
+    }
+    // The client is still usable afterwards.
+    EXPECT_EQ(client.Get(sain.Adresse("/")), "ok");
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(20));
+  }
+}
+
+TEST(CurlClientPairsHostilesTest, LesPairsLentsSontAnnulables) {
+  for (const CasPairHostile& c : PairsHostiles()) {
+    if (!c.lent) continue;
+    SCOPED_TRACE(c.nom);
+    ServeurBrut serveur(c.reponse);
+    int attentes = 0;
+    // Long limits: only the cancellation can end these requests within the test.
+    CurlClient client([&] { return ++attentes < 4; });
+    const auto debut = std::chrono::steady_clock::now();
+    EXPECT_EQ(MessageDErreur([&] { client.Get(serveur.Adresse("/page")); }), kMessageAbandon);
+    EXPECT_EQ(attentes, 4);
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(20));
+  }
 }
 
 }  // namespace

@@ -111,6 +111,20 @@ TEST_F(FichiersTest, LireOctetsDUnGrosFichier) {
   EXPECT_EQ(LireOctets(Ecrire("gros.dat", octets)), octets);
 }
 
+// Sparse files: the size is what matters, not the disk it takes.
+TEST_F(FichiersTest, LireOctetsSArreteALaTailleMaximale) {
+  const std::string limite = Chemin("limite.xml");
+  const std::string au_dela = Chemin("au-dela.xml");
+  ASSERT_EQ(::truncate(Ecrire("limite.xml", "<").c_str(), kTailleMaxDocument), 0);
+  ASSERT_EQ(::truncate(Ecrire("au-dela.xml", "<").c_str(), kTailleMaxDocument + 1), 0);
+  EXPECT_EQ(LireOctets(limite).size(), kTailleMaxDocument);
+  EXPECT_EQ(MessageDe(au_dela), "Impossible de lire le fichier \"" + au_dela +
+                                    "\" : Fichier trop volumineux (plus de 64 Mo)");
+  // A list may be larger than a document.
+  EXPECT_EQ(LireOctets(au_dela, kTailleMaxListe).size(), kTailleMaxDocument + 1);
+  EXPECT_EQ(LireLignes(au_dela, kTailleMaxListe).size(), 1U);
+}
+
 TEST_F(FichiersTest, FichierManquantDonneLeMessageDuSysteme) {
   const std::string chemin = Chemin("absent.xml");
   const std::string message = MessageDe(chemin);

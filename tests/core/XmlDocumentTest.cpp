@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
@@ -20,6 +21,7 @@
 #include "ServeurTest.h"
 #include "http/CurlClient.h"
 #include "validation/Erreur.h"
+#include "validation/Limites.h"
 #include "xml/LibxmlErreurs.h"
 #include "xml/XmlParserRegistry.h"
 
@@ -216,6 +218,72 @@ TEST_P(XmlDocumentTest, UneDTDQuiEstUnDossierOuUneFifoEstRefuseeSansBlocage) {
   }
 }
 
+// External entities that name a folder, a FIFO, a device or the standard input are
+// refused where they are referred to, without reading them. Standard input is a pipe
+// whose writer stays open here: reading it would block the test.
+TEST_P(XmlDocumentTest, UneEntiteExterneQuiNEstPasUnFichierEstRefuseeSansBlocage) {
+  DossierTemporaire dossier;
+  ASSERT_EQ(mkfifo((dossier / "tube.ent").c_str(), 0600), 0);
+  fs::create_directory(dossier / "dossier.ent");
+  int tube[2];
+  ASSERT_EQ(::pipe(tube), 0);
+  const int entreeSauvee = ::dup(0);
+  ASSERT_GE(entreeSauvee, 0);
+  ASSERT_EQ(::dup2(tube[0], 0), 0);
+  struct Restaurer {
+    int sauvee;
+    int tube[2];
+    ~Restaurer() {
+      ::dup2(sauvee, 0);
+      ::close(sauvee);
+      ::close(tube[0]);
+      ::close(tube[1]);
+    }
+  } restaurer{entreeSauvee, {tube[0], tube[1]}};
+
+  const std::vector<std::pair<std::string, std::string>> cas = {
+      {"dossier.ent", "is a folder"},
+      {"tube.ent", "is not a regular file"},
+      {"/dev/zero", "is not a regular file"},
+      {"/dev/stdin", "is not a regular file"},
+      {"/dev/fd/0", "is not a regular file"}};
+  for (const auto& [cible, cause] : cas) {
+    SCOPED_TRACE(cible);
+    const std::string generale =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ELEMENT r (#PCDATA)>\n"
+        "<!ENTITY e SYSTEM \"" +
+        cible + "\">\n]>\n<r>&e;</r>\n";
+    const std::string parametre = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY % p SYSTEM \"" +
+                                  cible + "\">\n%p;\n]>\n<r/>\n";
+    for (const std::string& texte : {generale, parametre}) {
+      auto document = Creer();
+      const std::string message =
+          MessageDErreur([&] { document->LoadFromXML(texte, dossier / "doc.xml"); });
+      EXPECT_NE(message.find(cible), std::string::npos) << message;
+      EXPECT_NE(message.find(": " + cause), std::string::npos) << message;
+      EXPECT_FALSE(document->Active());
+    }
+  }
+}
+
+// Past the size any document may have, a file is refused before it is read, as a
+// document or as an external entity (a sparse file: no disk is spent).
+TEST_P(XmlDocumentTest, UnFichierTropGrandEstRefuseSansEtreLu) {
+  DossierTemporaire dossier;
+  Ecrire(dossier / "grand.xml", "<");
+  ASSERT_EQ(::truncate((dossier / "grand.xml").c_str(), kTailleMaxDocument + 1), 0);
+  auto document = Creer();
+  std::string message = MessageDErreur([&] { document->LoadFromFile(dossier / "grand.xml"); });
+  EXPECT_NE(message.find("is too large (more than 64 MiB)"), std::string::npos) << message;
+  message = MessageDErreur([&] {
+    document->LoadFromXML(
+        "<!DOCTYPE r [<!ELEMENT r (#PCDATA)><!ENTITY e SYSTEM \"grand.xml\">]>\n<r>&e;</r>",
+        dossier / "doc.xml");
+  });
+  EXPECT_NE(message.find("is too large (more than 64 MiB)"), std::string::npos) << message;
+  EXPECT_FALSE(document->Active());
+}
+
 // A text parsed from memory resolves its relative references against the given base,
 // exactly as when the file itself is read.
 TEST_P(XmlDocumentTest, LoadFromXMLResoutContreLaBase) {
@@ -291,6 +359,33 @@ TEST_P(XmlDocumentTest, LesEntitesAmplifieesSontRefusees) {
       MessageDErreur([&] { document->LoadFromFile(kFixtures + "billion-laughs.xml"); });
   EXPECT_EQ(LignesDuRapport(message).size(), 3u) << message;
   EXPECT_FALSE(document->Active());
+}
+
+// Texts whose cost grows far faster than their size: each ends with a report, quickly
+// and in bounded memory, whichever parser reads it.
+TEST_P(XmlDocumentTest, LesTextesExplosifsFinissentParUnRapport) {
+  auto repeter = [](const std::string& motif, int fois) {
+    std::string texte;
+    texte.reserve(motif.size() * fois);
+    for (int i = 0; i < fois; ++i) texte += motif;
+    return texte;
+  };
+  const std::string quadratique =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ELEMENT r (#PCDATA)>\n"
+      "<!ENTITY a \"" +
+      std::string(100000, 'a') + "\">\n]>\n<r>" + repeter("&a;", 100000) + "</r>\n";
+  const std::string parametres = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY % a \"" +
+                                 std::string(10000, ' ') + "\">\n<!ENTITY % b \"" +
+                                 repeter("%a;", 10000) + "\">\n<!ENTITY % c \"" +
+                                 repeter("%b;", 1000) + "\">\n%c;\n]>\n<r/>\n";
+  const std::string profond =
+      "<?xml version=\"1.0\"?>\n" + repeter("<a>", 10000) + repeter("</a>", 10000);
+  for (const std::string* texte : {&quadratique, &parametres, &profond}) {
+    auto document = Creer();
+    const std::string message = MessageDErreur([&] { document->LoadFromXML(*texte, ""); });
+    EXPECT_EQ(LignesDuRapport(message).size(), 3u) << message.substr(0, 300);
+    EXPECT_FALSE(document->Active());
+  }
 }
 
 // No network on these machines: the system catalog maps the XHTML identifiers to the
