@@ -12,6 +12,7 @@
 #include "app/EtatControles.h"
 #include "app/FrontEnd.h"
 #include "app/ListeSansDoublons.h"
+#include "app/ReponsesGardees.h"
 #include "http/HttpClient.h"
 #include "xml/XmlDocument.h"
 
@@ -46,6 +47,8 @@ class TValidateur {
   void PublierControles();
   FrontEnd& Sortie() { return frontEnd_; }
   HttpClient& IdHTTP1() { return *http_; }
+  // The GET answers of queued web pages, kept for their validation; empty between runs.
+  ReponsesGardees& ReponsesWeb() { return reponsesWeb_; }
   const std::string& DossierProgramme() const { return dossierProgramme_; }
 
   // --- Options, as the check boxes hold them ---
@@ -101,7 +104,10 @@ class TValidateur {
 
  private:
   void DeplierEntrees(ListeSansDoublons& entrees);
-  void ChargerDocument(const std::string& Fichier, bool web, XmlDocument& D, Constats& constats);
+  void ChargerDocument(const std::string& Fichier, bool web, XmlDocument& D, Constats& constats,
+                       std::optional<ReponsesGardees::Reponse> gardee);
+  void ChargerTexteWeb(const std::string& Fichier, XmlDocument& D, Constats& constats,
+                       std::optional<ReponsesGardees::Reponse> gardee);
   void EtapesDeCloture(int valides, int invalides, ListeSansDoublons& entrees,
                        std::unique_ptr<TXHTMLResumeList>& ListeResumes);
   void EcrireTrace();
@@ -113,6 +119,7 @@ class TValidateur {
   std::unique_ptr<HttpClient> http_;
   // The DTDs parsed during the current run; null between runs.
   std::shared_ptr<CacheDTD> cacheDTD_;
+  ReponsesGardees reponsesWeb_;
   BilanRun bilan_;
   int positionProgression_ = 0;
   int maximumProgression_ = 0;

@@ -60,12 +60,17 @@ std::string LigneResume(int valides, int invalides, bool enCours) {
 }  // namespace
 
 void TValidateur::ValiderListe(ListeSansDoublons& entrees) {
-  // The run's DTDs, released when it ends however it ends (documents still open keep
-  // the ones they point to).
-  struct FinDuCache {
+  // The run's DTDs and kept web answers, released when it ends however it ends
+  // (documents still open keep the DTDs they point to).
+  struct FinDuRun {
     std::shared_ptr<CacheDTD>& cache;
-    ~FinDuCache() { cache.reset(); }
-  } finDuCache{cacheDTD_};
+    ReponsesGardees& reponses;
+    ~FinDuRun() {
+      cache.reset();
+      reponses.Vider();
+    }
+  } finDuRun{cacheDTD_, reponsesWeb_};
+  reponsesWeb_.Vider();
   if (PartageDTD) cacheDTD_ = std::make_shared<CacheDTD>();
   Trace.emplace();
   EnCours = true;

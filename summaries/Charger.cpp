@@ -133,7 +133,12 @@ void ExaminerWeb(TValidateur& validateur, std::uint8_t& etat, const std::string&
       http.Head(adresse);
       if (StatutReussi(http.ResponseCode())) etat |= EtatTrouve;
     }
-    if (validateur.Recursif() && appel.requeteGet) validateur.ListeAValider.Ajouter(adresse);
+    if (validateur.Recursif() && appel.requeteGet && validateur.ListeAValider.Ajouter(adresse) &&
+        validateur.DTDlocales()) {
+      // The page's validation will read this answer instead of fetching it again.
+      validateur.ReponsesWeb().Garder(adresse, {appel.texte, http.ResponseText(), http.ResponseCode(),
+                                                http.ContentType()});
+    }
   } catch (const std::exception& erreur) {
     TracerErreur(validateur, adresse, erreur.what());
   }

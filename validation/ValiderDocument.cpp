@@ -1,6 +1,8 @@
 // Validation of one document of a run: read or fetch it, have the parser load and
 // validate it, dispatch XHTML and RDF roots to their checks, report its findings.
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Validateur.h"
@@ -33,35 +35,53 @@ bool StatutReussi(int code) { return code >= 200 && code <= 210; }
 // Step 6: the program reads the text itself for the local DTD copies, else the parser
 // reads the file or address.
 void TValidateur::ChargerDocument(const std::string& Fichier, bool web, XmlDocument& D,
-                                  Constats& constats) {
+                                  Constats& constats, std::optional<ReponsesGardees::Reponse> gardee) {
   if (DTDlocales()) {
-    std::string texte;
-    std::string charset;
     if (web) {
-      try {
-        texte = http_->Get(Fichier);
-      } catch (const ErreurMarbelune&) {
-        // The status line in the trace tells; the empty text then fails to parse.
-      }
-      if (StatutReussi(http_->ResponseCode())) {
-        charset = ExtraireCharset(http_->ContentType());
-      } else {
-        texte.clear();
-      }
-      AjouterTrace(kTraceGet + http_->ResponseText() + "  " + Fichier);
-    } else {
-      texte = LireOctets(Fichier);
-      AjouterTrace(kTraceChargement + Fichier);
+      ChargerTexteWeb(Fichier, D, constats, std::move(gardee));
+      return;
     }
-    ChargerTextePrepare(*this, D, std::move(texte), charset, &constats, Fichier);
+    std::string texte = LireOctets(Fichier);
+    AjouterTrace(kTraceChargement + Fichier);
+    ChargerTextePrepare(*this, D, std::move(texte), "", &constats, Fichier);
   } else {
     D.LoadFromFile(Fichier);
     AjouterTrace(kTraceChargement + Fichier);
   }
 }
 
+// A page queued by a link's examination comes with the answer of that GET, which gives
+// the same text and the same trace line as a request made now.
+void TValidateur::ChargerTexteWeb(const std::string& Fichier, XmlDocument& D, Constats& constats,
+                                  std::optional<ReponsesGardees::Reponse> gardee) {
+  ReponsesGardees::Reponse reponse;
+  if (gardee) {
+    reponse = std::move(*gardee);
+  } else {
+    try {
+      reponse.corps = http_->Get(Fichier);
+    } catch (const ErreurMarbelune&) {
+      // The status line in the trace tells; the empty text then fails to parse.
+    }
+    reponse.code = http_->ResponseCode();
+    reponse.ligneStatut = http_->ResponseText();
+    reponse.typeContenu = http_->ContentType();
+  }
+  std::string charset;
+  if (StatutReussi(reponse.code)) {
+    charset = ExtraireCharset(reponse.typeContenu);
+  } else {
+    reponse.corps.clear();
+  }
+  AjouterTrace(kTraceGet + reponse.ligneStatut + "  " + Fichier);
+  ChargerTextePrepare(*this, D, std::move(reponse.corps), charset, &constats, Fichier);
+}
+
 bool TValidateur::ValiderDocument(const std::string& Fichier, TXHTMLResumeList* ListeResumes) {
   const bool web = CommencePar(Fichier, "http://");
+  // Taken now, so that no path out of this validation leaves it behind.
+  std::optional<ReponsesGardees::Reponse> gardee;
+  if (web) gardee = reponsesWeb_.Reprendre(Fichier);
   Constats constats;
   TXHTMLResume* S = nullptr;
   std::unique_ptr<XmlDocument> documentSansResume;
@@ -98,7 +118,7 @@ bool TValidateur::ValiderDocument(const std::string& Fichier, TXHTMLResumeList* 
     if (!web && !FichierExiste(Fichier)) throw ErreurMarbelune(kFichierDisparu);
     if (!web) AjouterTrace(kTraceFichierExiste + Fichier);
 
-    if (!documentReutilise) ChargerDocument(Fichier, web, *D, constats);
+    if (!documentReutilise) ChargerDocument(Fichier, web, *D, constats, std::move(gardee));
 
     AvancerProgression(3);
     frontEnd_.TraiterEvenements();

@@ -399,23 +399,26 @@ TEST_P(SiteCompletTest, SiteServiParHttpAvecLiensHttp) {
                                       site + "rubrique/index.html"}));
 
   // Each target is examined once, whatever the number of links to it: a GET for a
-  // document (its text then serves its analysis), a HEAD for the stylesheet and the
-  // image, a HEAD for each absolute link. A validated page is fetched once more by its
-  // own validation; the start page only by that. A failed GET (404) queues nothing.
+  // document (its text then serves its analysis and, once the page is queued, its own
+  // validation), a HEAD for the stylesheet and the image, a HEAD for each absolute link.
+  // The start page is fetched by its validation only. A failed GET (404) queues nothing.
   // nimporte.rdf stands beside an about and is never asked for.
   std::vector<std::string> attendues = {
-      "GET /site/index.html",          "GET /site/page2.html",
-      "GET /site/page2.html",          "GET /site/rubrique/",
-      "GET /site/rubrique/",           "GET /site/anglais.html",
-      "GET /site/anglais.html",        "GET /site/donnees.rdf",
-      "GET /site/donnees.rdf",         "GET /site/rubrique/index.html",
-      "GET /site/rubrique/index.html", "GET /site/manquante.html",
-      "GET /site/vocabulaire.rdf",     "GET /site/absent.rdf",
-      "HEAD /site/style.css",          "HEAD /site/images/logo.png",
-      "HEAD /externe/page.html",       "HEAD /externe/absente.html",
+      "GET /site/index.html",       "GET /site/page2.html",       "GET /site/rubrique/",
+      "GET /site/anglais.html",     "GET /site/donnees.rdf",      "GET /site/rubrique/index.html",
+      "GET /site/manquante.html",   "GET /site/vocabulaire.rdf",  "GET /site/absent.rdf",
+      "HEAD /site/style.css",       "HEAD /site/images/logo.png", "HEAD /externe/page.html",
+      "HEAD /externe/absente.html",
   };
   std::sort(attendues.begin(), attendues.end());
   EXPECT_EQ(Requetes(), attendues);
+  // The trace still shows the examination's GET and the validation's, as when the page
+  // was fetched twice.
+  const std::vector<std::string> trace = Trace();
+  for (const std::string page : {"page2.html", "rubrique/", "anglais.html", "donnees.rdf"}) {
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "GET  HTTP/1.1 200 OK  " + site + page), 2)
+        << page;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Analyseurs, SiteCompletTest,
