@@ -136,8 +136,8 @@ void ExaminerWeb(TValidateur& validateur, std::uint8_t& etat, const std::string&
     if (validateur.Recursif() && appel.requeteGet && validateur.ListeAValider.Ajouter(adresse) &&
         validateur.DTDlocales()) {
       // The page's validation will read this answer instead of fetching it again.
-      validateur.ReponsesWeb().Garder(adresse, {appel.texte, http.ResponseText(), http.ResponseCode(),
-                                                http.ContentType()});
+      validateur.ReponsesWeb().Garder(
+          adresse, {appel.texte, http.ResponseText(), http.ResponseCode(), http.ContentType()});
     }
   } catch (const std::exception& erreur) {
     TracerErreur(validateur, adresse, erreur.what());

@@ -35,7 +35,8 @@ bool StatutReussi(int code) { return code >= 200 && code <= 210; }
 // Step 6: the program reads the text itself for the local DTD copies, else the parser
 // reads the file or address.
 void TValidateur::ChargerDocument(const std::string& Fichier, bool web, XmlDocument& D,
-                                  Constats& constats, std::optional<ReponsesGardees::Reponse> gardee) {
+                                  Constats& constats,
+                                  std::optional<ReponsesGardees::Reponse> gardee) {
   if (DTDlocales()) {
     if (web) {
       ChargerTexteWeb(Fichier, D, constats, std::move(gardee));
