@@ -12,6 +12,7 @@
 namespace marbelune {
 
 // A GET body beyond kTailleMaxDocument stops the transfer: the client holds bodies in memory.
+
 // The headers of one answer beyond this size stop the transfer. Kept below libcurl's own
 // limit (300 KiB in recent builds) so that the failure always carries our message.
 inline constexpr std::size_t kTailleMaxEnTetes = 256 * 1024;

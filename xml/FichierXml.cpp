@@ -15,7 +15,8 @@ namespace {
 // Reasons worded like libxml2's own, after the name of the entity.
 constexpr const char* kEstUnDossier = "is a folder";
 constexpr const char* kPasUnFichier = "is not a regular file";
-constexpr const char* kTropGrand = "is too large (more than 64 MiB)";
+constexpr const char* kTropGrand = "is too large (more than ";
+constexpr const char* kMio = " MiB)";
 
 class Descripteur {
  public:
@@ -76,7 +77,7 @@ bool LireFichierAvecRaison(const std::string& chemin, std::size_t tailleMaximale
       raison = kPasUnFichier;
       break;
     case EchecFichier::TropGrand:
-      raison = kTropGrand;
+      raison = kTropGrand + std::to_string(tailleMaximale / (1024 * 1024)) + kMio;
       break;
     case EchecFichier::Ouverture:
     case EchecFichier::Etat:
