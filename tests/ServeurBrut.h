@@ -53,11 +53,15 @@ class ServeurBrut {
   bool Arrete() const { return arret_; }
   int Connexions() const { return connexions_; }
 
-  // Writes all of `octets`; false when the client has gone or the server stops.
+  // Writes all of `octets`; false when the client has gone or the server stops. Never
+  // blocks on a client that stopped reading, so the server can always be stopped.
   bool Ecrire(int socket, std::string_view octets) {
     while (!octets.empty() && !arret_) {
-      const ssize_t ecrits = ::send(socket, octets.data(), octets.size(), MSG_NOSIGNAL);
-      if (ecrits < 0 && errno == EINTR) continue;
+      pollfd attente{socket, POLLOUT, 0};
+      if (::poll(&attente, 1, 20) <= 0) continue;
+      const ssize_t ecrits =
+          ::send(socket, octets.data(), octets.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (ecrits < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
       if (ecrits <= 0) return false;
       octets.remove_prefix(static_cast<std::size_t>(ecrits));
     }
